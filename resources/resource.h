@@ -1,0 +1,108 @@
+/* Numbers shared by tecora.rc and the code: window styles the templates use. */
+#ifndef TECORA_RESOURCE_H
+#define TECORA_RESOURCE_H
+
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_BORDER 0x00800000L
+#define WS_DLGFRAME 0x00400000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define WS_SYSMENU 0x00080000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+
+#define DS_MODALFRAME 0x80L
+#define DS_SETFONT 0x40L
+#define DS_3DLOOK 0x0004L
+#define DS_CONTROL 0x0400L
+
+#define BS_PUSHBUTTON 0x0L
+#define BS_DEFPUSHBUTTON 0x1L
+#define BS_CHECKBOX 0x2L
+#define BS_AUTOCHECKBOX 0x3L
+#define BS_RADIOBUTTON 0x4L
+#define BS_3STATE 0x5L
+#define BS_AUTO3STATE 0x6L
+#define BS_GROUPBOX 0x7L
+#define BS_AUTORADIOBUTTON 0x9L
+#define BS_OWNERDRAW 0xBL
+#define BS_LEFTTEXT 0x20L
+
+#define ES_LEFT 0x0L
+#define ES_CENTER 0x1L
+#define ES_RIGHT 0x2L
+#define ES_MULTILINE 0x4L
+#define ES_UPPERCASE 0x8L
+#define ES_PASSWORD 0x20L
+#define ES_AUTOVSCROLL 0x40L
+#define ES_AUTOHSCROLL 0x80L
+#define ES_READONLY 0x800L
+#define ES_WANTRETURN 0x1000L
+
+#define SS_LEFT 0x0L
+#define SS_CENTER 0x1L
+#define SS_RIGHT 0x2L
+#define SS_ICON 0x3L
+#define SS_BLACKRECT 0x4L
+#define SS_BLACKFRAME 0x7L
+#define SS_LEFTNOWORDWRAP 0xCL
+#define SS_BITMAP 0xEL
+#define SS_SUNKEN 0x1000L
+#define SS_NOPREFIX 0x80L
+#define SS_CENTERIMAGE 0x200L
+
+#define LBS_NOTIFY 0x1L
+#define LBS_SORT 0x2L
+#define LBS_NOREDRAW 0x4L
+#define LBS_MULTIPLESEL 0x8L
+#define LBS_OWNERDRAWFIXED 0x10L
+#define LBS_HASSTRINGS 0x40L
+#define LBS_USETABSTOPS 0x80L
+#define LBS_NOINTEGRALHEIGHT 0x100L
+#define LBS_EXTENDEDSEL 0x800L
+#define LBS_DISABLENOSCROLL 0x1000L
+
+#define CBS_SIMPLE 0x1L
+#define CBS_DROPDOWN 0x2L
+#define CBS_DROPDOWNLIST 0x3L
+#define CBS_OWNERDRAWFIXED 0x10L
+#define CBS_AUTOHSCROLL 0x40L
+#define CBS_SORT 0x100L
+#define CBS_HASSTRINGS 0x200L
+#define CBS_NOINTEGRALHEIGHT 0x400L
+
+#define SBS_HORZ 0x0L
+#define SBS_VERT 0x1L
+
+#define IDOK 1
+#define IDCANCEL 2
+#define IDYES 6
+#define IDNO 7
+#define IDC_STATIC (-1)
+
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+
+#endif

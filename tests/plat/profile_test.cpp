@@ -1,0 +1,168 @@
+#include "plat/profile.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+using plat::ProfileFile;
+using testing_support::TempDir;
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string readFile(const std::string& path) { return plat::readWholeFile(path).value_or("<missing>"); }
+
+const char* kSample = "; Tecora settings\r\n"
+                      "[Settings]\r\n"
+                      "USERNAME = Anna Berg \r\n"
+                      "Quoted=\"  spaced  \"\r\n"
+                      "single='x'\r\n"
+                      "BEEP=0\r\n"
+                      "\r\n"
+                      "[Toolbar]\r\n"
+                      "X=-2147483648\r\n"
+                      "Y=+17abc\r\n"
+                      "Big=99999999999\r\n"
+                      "Word=twelve\r\n"
+                      "Empty=\r\n"
+                      "[settings]\r\n"
+                      "USERNAME=second section is ignored\r\n";
+
+} // namespace
+
+TEST(ProfileFile, ReadsWithWindowsRules) {
+    TempDir dir;
+    std::string path = dir.file("KORA.INI");
+    writeFile(path, kSample);
+    ProfileFile ini(path);
+
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"Settings", "USERNAME", "Anna Berg"},  // trimmed
+        {"SETTINGS", "username", "Anna Berg"},  // case of section and key does not matter
+        {" settings ", "UserName", "Anna Berg"},
+        {"Settings", "Quoted", "  spaced  "},    // one pair of quotes comes off
+        {"Settings", "single", "x"},
+        {"Toolbar", "Empty", ""},
+        {"Settings", "Missing", "dflt"},         // absent: the default
+        {"Nowhere", "USERNAME", "dflt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.readString(c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
+
+    EXPECT_EQ(ini.readString("Settings", "USERNAME", "", 4), "Anna");
+    EXPECT_TRUE(ini.hasKey("toolbar", "empty"));
+    EXPECT_FALSE(ini.hasKey("toolbar", "nothing"));
+}
+
+TEST(ProfileFile, ReadsIntegers) {
+    TempDir dir;
+    std::string path = dir.file("KORA.INI");
+    writeFile(path, kSample);
+    ProfileFile ini(path);
+    struct Case {
+        const char* key;
+        int expected;
+    } cases[] = {
+        {"X", -2147483648}, {"Y", 17}, {"Big", 2147483647}, {"Word", 5}, {"Empty", 5}, {"None", 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.readInt("Toolbar", c.key, 5), c.expected) << c.key;
+    EXPECT_EQ(ini.readInt("Settings", "BEEP", 1), 0);
+}
+
+TEST(ProfileFile, MissingOrUnreadableFileGivesDefaults) {
+    TempDir dir;
+    ProfileFile missing(dir.file("nothing.ini"));
+    EXPECT_EQ(missing.readString("Settings", "USERNAME", "d"), "d");
+    EXPECT_EQ(missing.readInt("Toolbar", "X", -2147483647 - 1), -2147483647 - 1);
+
+    ProfileFile directory(dir.path()); // a directory is not a readable file
+    EXPECT_EQ(directory.readString("a", "b", "d"), "d");
+}
+
+TEST(ProfileFile, WriteKeepsEverythingElse) {
+    TempDir dir;
+    std::string path = dir.file("KORA.INI");
+    writeFile(path, kSample);
+    ProfileFile ini(path);
+
+    ASSERT_TRUE(ini.writeString("settings", "beep", "1"));
+    std::string expected = kSample;
+    expected.replace(expected.find("BEEP=0"), 6, "BEEP=1");
+    EXPECT_EQ(readFile(path), expected); // only that line changed, its key spelling kept
+
+    ASSERT_TRUE(ini.writeInt("Toolbar", "Z", 42)); // new key: after the section's last entry
+    EXPECT_NE(readFile(path).find("Empty=\r\nZ=42\r\n[settings]"), std::string::npos);
+
+    ASSERT_TRUE(ini.writeString("History", "HISTORY00", "KV-25X1")); // new section at the end
+    EXPECT_EQ(ini.readString("History", "HISTORY00"), "KV-25X1");
+    EXPECT_NE(readFile(path).find("\r\n[History]\r\nHISTORY00=KV-25X1\r\n"), std::string::npos);
+    EXPECT_EQ(readFile(path).rfind("; Tecora settings\r\n", 0), 0u);
+
+    ASSERT_TRUE(ini.writeString("Settings", "Padded", "  a b  ")); // round trip keeps blanks
+    EXPECT_EQ(ini.readString("Settings", "Padded"), "  a b  ");
+    ASSERT_TRUE(ini.writeString("Settings", "Quote", "\"q\""));
+    EXPECT_EQ(ini.readString("Settings", "Quote"), "\"q\"");
+
+    ASSERT_TRUE(ini.removeKey("Settings", "single"));
+    EXPECT_FALSE(ini.hasKey("Settings", "single"));
+    EXPECT_EQ(ini.readString("Settings", "USERNAME"), "Anna Berg");
+}
+
+TEST(ProfileFile, WriteCreatesFileAndDirectory) {
+    TempDir dir;
+    std::string path = dir.file("config/tecora/KORA.INI");
+    ProfileFile ini(path);
+    ASSERT_TRUE(ini.writeInt("Toolbar", "X", 10));
+    ASSERT_TRUE(ini.writeInt("Toolbar", "Y", 20));
+    EXPECT_EQ(readFile(path), "[Toolbar]\nX=10\nY=20\n");
+}
+
+TEST(ProfileFile, RefusedWritesLeaveTheFileAlone) {
+    TempDir dir;
+    std::string path = dir.file("KORA.INI");
+    writeFile(path, kSample);
+    ProfileFile ini(path);
+    EXPECT_FALSE(ini.writeString("Settings", "USERNAME", "two\nlines"));
+    EXPECT_FALSE(ini.writeString("Settings", "a=b", "x"));
+    EXPECT_FALSE(ini.writeString("", "k", "x"));
+    EXPECT_EQ(readFile(path), kSample);
+
+    if (::geteuid() != 0) { // root may write anywhere
+        ::chmod(dir.path().c_str(), 0500);
+        EXPECT_FALSE(ini.writeString("Settings", "USERNAME", "x"));
+        ::chmod(dir.path().c_str(), 0700);
+        EXPECT_EQ(readFile(path), kSample);
+    }
+}
+
+TEST(ProfileFile, DamagedLinesAreSkipped) {
+    TempDir dir;
+    std::string path = dir.file("bad.ini");
+    std::string content("[Sec\n=novalue\n\xff\xfe garbage\nkey=ok\n[]\n\0\0binary=1\n", 48);
+    writeFile(path, content);
+    ProfileFile ini(path);
+    EXPECT_EQ(ini.readString("Sec", "key"), "ok");
+    EXPECT_EQ(ini.readString("Sec", "", "d"), "d");
+    EXPECT_EQ(ini.readInt("", "binary", 3), 3);
+}
+
+TEST(ProfileFile, SettingsDirectoryFollowsEnvironment) {
+    ::setenv("TECORA_INI_DIR", "/tmp/x-tecora", 1);
+    EXPECT_EQ(plat::koraIniPath(), "/tmp/x-tecora/KORA.INI");
+    ::unsetenv("TECORA_INI_DIR");
+    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(plat::settingsDirectory(), "/tmp/xdg/tecora/");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", "/home/tech", 1);
+    EXPECT_EQ(plat::settingsDirectory(), "/home/tech/.config/tecora/");
+}
