@@ -1,0 +1,104 @@
+/* The search engine "kordata": its C interface, as the application loads it at run time
+ * (libkordata.so, resolved by name). One application handle per open; several may be open at
+ * once and be used from several threads. A step is a selection of records of one table or
+ * search index. Step ids are 16-bit: bit 15 set means failure. Every other result is an int,
+ * negative on failure. No argument makes the engine crash or write past the length given. */
+#ifndef KORDATA_H
+#define KORDATA_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define KORDATA_API __attribute__((visibility("default")))
+#else
+#define KORDATA_API
+#endif
+
+/* Field descriptor (24 bytes). */
+typedef struct SA_FIELD {
+    int32_t fieldId;  /* the table id: the record block; a blob field id: the blob's bytes */
+    int32_t length;   /* bytes wanted */
+    uint16_t type;    /* SA_TYPE_CHAR */
+    uint8_t unused[10];
+    int32_t recNo;    /* record number within the step (SA_GetFieldEx only) */
+} SA_FIELD;
+
+#define SA_TYPE_CHAR 67
+#define SA_STEP_FAILED 0x8000 /* bit 15 of a step id */
+#define SA_CD_DESCRIPTION_SIZE 700
+#define SA_CD_ENTRY_COUNT_OFFSET 32
+#define SA_CD_LIST_ENTRY_SIZE 264 /* int32 disc number (0-based), then the root path (260) */
+
+/* Failure results (negative). */
+#define SA_ERR_ARGUMENT (-1)     /* a null pointer, a bad length or record number */
+#define SA_ERR_HANDLE (-2)       /* no such application handle */
+#define SA_ERR_STEP (-3)         /* no such step, or a step of another handle */
+#define SA_ERR_TABLE (-4)        /* no such table, index or field */
+#define SA_ERR_NODATA (-5)       /* no disc of the set could be opened */
+#define SA_ERR_CONNECT (-6)      /* the server could not be reached */
+#define SA_ERR_REMOTE (-7)       /* the server answered with an error */
+#define SA_ERR_LIMIT (-8)        /* too many steps or handles */
+#define SA_ERR_LOAD (-25)        /* reserved: the binding's "library could not be loaded" */
+
+/* 0 local discs (default), 1 remote server; applies to the next SA_OpenApplication. */
+KORDATA_API int SetRemote(int remote);
+
+/* Local: protocol, host, port empty, appName "KORA". Remote: protocol "ncacn_ip_tcp" (plain
+ * HTTP) or "https", host, port, appName "KORA", extra "". Stores the handle in *h. */
+KORDATA_API int SA_OpenApplication(int* h, const char* protocol, const char* host,
+                                   const char* port, const char* appName, const char* extra);
+KORDATA_API int SA_CloseApplication(int* h);
+
+/* A new step over table or index `name` (reserved = -1), selecting nothing yet, except that a
+ * step on a table without SA_SelectItems counts and reads the whole table. */
+KORDATA_API int16_t SA_NewStep(int h, int reserved, const char* name);
+KORDATA_API int SA_DeleteStep(int h, int16_t step);
+KORDATA_API int SA_ClearStep(int h, int16_t step);
+
+/* Tables: selects the records whose key, cut to the length of from (and of to), lies in
+ * [from, to] without regard to ASCII case; from = to is a prefix match. Index tables: selects
+ * the target records of the matching terms, by the step's mode. */
+KORDATA_API int SA_SelectItems(int h, int16_t step, const char* from, const char* to);
+
+/* "USEWILDCARD": '*' matches any run of characters; "USEEXACTWILDCARD": a term must equal
+ * the value. */
+KORDATA_API int SA_SetStepInfo(int h, int16_t step, const char* info);
+
+KORDATA_API int SA_GetStepCount(int h, int16_t step);
+KORDATA_API int SA_GetStepRange(int h, int16_t step); /* records in the step's table */
+
+/* Intersection of n steps (all over the same target table) as a new step (reserved = -1);
+ * result[0] = the new step id, result[1] = its count. */
+KORDATA_API int16_t SA_ExecuteAnd(int h, int reserved, const int16_t* steps, int32_t* result,
+                                  int n);
+
+/* Limits step to the records selected by filterStep (flags = 0). */
+KORDATA_API int SA_SetStepFilter(int h, int16_t step, int16_t filterStep, int flags);
+
+/* Index within the step's selection of the first record at or after key (key order); the
+ * count when there is none. */
+KORDATA_API int SA_SetStepItemPosition(int h, int16_t step, const char* key);
+
+/* Record recNo of the step (step -1: of the whole table whose id is in the descriptor) into
+ * buffer: n must be 1. Returns the bytes written. */
+KORDATA_API int SA_GetField(int h, int16_t step, int recNo, const SA_FIELD* field, int n,
+                            void* buffer, int length);
+
+/* n records (descs[i].recNo) of the step, one after the other, descs[i].length bytes each,
+ * within total bytes. */
+KORDATA_API int SA_GetFieldEx(int h, int16_t step, const SA_FIELD* descs, int n, void* buffer,
+                              int total);
+
+KORDATA_API int SA_NotifyAPICDConfigChange(int h);
+KORDATA_API int SA_GetCDDescription(int h, void* description /* 700 bytes */);
+KORDATA_API int SA_GetCDListEntry(int h, int index, void* entry /* 264 bytes */);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
