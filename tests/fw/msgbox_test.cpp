@@ -3,20 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qtapp.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <stdexcept>
 
 namespace {
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 : new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return testing_support::qtApp(); }
 } // namespace
 
 TEST(MessageBox, GoesThroughTheResponder) {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include "support/qtapp.h"
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -16,13 +17,7 @@ std::vector<std::uint8_t> compiledRes() {
 
 class ResourceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { testing_support::qtApp(); }
 };
 
 } // namespace
