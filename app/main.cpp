@@ -4,7 +4,7 @@
 #include "fw/resmodule.h"
 #include "plat/beep.h"
 #include "plat/check.h"
-#include "plat/cp1252.h"
+#include "plat/qt/cp1252.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "fw/msgbox.h"
 
 #include "fw/resmodule.h"
-#include "plat/cp1252.h"
+#include "plat/qt/cp1252.h"
 
 #include <QApplication>
 #include <QDialog>

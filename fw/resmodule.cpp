@@ -1,6 +1,6 @@
 #include "fw/resmodule.h"
 
-#include "plat/cp1252.h"
+#include "plat/qt/cp1252.h"
 #include "plat/util.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "plat/cp1252.h"
+#include "plat/qt/cp1252.h"
 
 #include <gtest/gtest.h>
 
