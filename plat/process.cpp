@@ -45,9 +45,7 @@ std::optional<std::string> findExecutable(const std::string& name) {
     while (pos <= dirs.size()) {
         std::size_t colon = dirs.find(':', pos);
         std::string dir = dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
-        if (dir.empty())
-            dir = ".";
-        std::string candidate = dir;
+        std::string candidate = dir.empty() ? std::string(1, '.') : dir;
         candidate += '/';
         candidate += name;
         if (isExecutable(candidate))
