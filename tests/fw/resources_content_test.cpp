@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include "support/qtapp.h"
 
 #include <string>
@@ -100,11 +103,16 @@ TEST(ResourceContent, StringTableHoldsEveryNumberedText) {
 TEST(ResourceContent, ControlBarToolTipsFollowTheLineBreak) {
     // The control bar shows the text after the line break of the string with the command's number.
     const std::pair<unsigned, const char*> tips[] = {
-        {24310, "Quits the Kora application"}, {6001, "Go back"},
-        {6002, "Product information"},        {6004, "Parts information"},
-        {6003, "Service information"},        {24337, "Print the document"},
-        {6006, "Various Info"},               {5003, "Annotates the current element"},
-        {5002, "Search notes"},               {6007, "Local/remote"},
+        {24310, "Quits the Kora application"},
+        {6001, "Go back"},
+        {6002, "Product information"},
+        {6004, "Parts information"},
+        {6003, "Service information"},
+        {24337, "Print the document"},
+        {6006, "Various Info"},
+        {5003, "Annotates the current element"},
+        {5002, "Search notes"},
+        {6007, "Local/remote"},
     };
     for (const auto& [command, tip] : tips) {
         std::string text = res().loadString(command);
@@ -112,4 +120,179 @@ TEST(ResourceContent, ControlBarToolTipsFollowTheLineBreak) {
         ASSERT_NE(nl, std::string::npos) << command;
         EXPECT_EQ(text.substr(nl + 1), tip) << command;
     }
+}
+
+namespace {
+
+// A menu item as the table below writes it; "-" stands for a separator.
+struct ItemCase {
+    const char* text;
+    unsigned id;
+};
+const ItemCase kSep{"-", 0};
+
+struct MenuCase {
+    unsigned id;
+    std::vector<ItemCase> items;
+};
+
+const ItemCase kCancel{"Cancel", 65535};
+const ItemCase kNewProduct{"Select new product...\tF12", 4001};
+
+const std::vector<MenuCase>& menuCases() {
+    static const std::vector<MenuCase> cases = {
+        {101,
+         {{"Parts by criteria...\tF3", 4006},
+          {"Parts by exploded views...\tF4", 4005},
+          kSep,
+          {"Parts &Master...\tF5", 4004},
+          {"Semiconductor &Guide...", 4003},
+          kSep,
+          {"Parts Details/&Ordering...", 3010},
+          {"&Semiconductor Details...", 3012},
+          {"&View Bulletin/Tip...", 3013},
+          {"&Read Bulletin/Tip (text)...", 3018},
+          kSep,
+          {"&Edit Shopping List...", 4007},
+          kSep,
+          kNewProduct,
+          kSep,
+          kCancel}},
+        {102, {{"Zoom &out", 3005}, {"&Reset", 3004}, {"&Print...", 3009}, kCancel}},
+        {103,
+         {{"Specifications...\tF2", 4014},
+          {"Document List...", 4015},
+          {"Accessories...", 4016},
+          {"Systems...", 4017},
+          {"Photograph...", 4018},
+          {"Operating Instructions...", 4019},
+          {"Connections...", 4020},
+          kSep,
+          kNewProduct,
+          kSep,
+          kCancel}},
+        {104,
+         {{"Search Service &Data...\tF6", 4002},
+          {"Service Manual...\tF7", 4010},
+          {"Search component...\tF8", 4021},
+          {"&Miscellaneous Documents...", 4011},
+          kSep,
+          {"Troubleshooting...", 4012},
+          {"Waveforms...", 4013},
+          kSep,
+          kNewProduct,
+          kSep,
+          kCancel}},
+        {105, {{"View...", 3011}, {"Parts &info/Shopping list...", 3010}, kCancel}},
+        {106, {{"Use as model...", 3017}, {"View models...", 3016}, kCancel}},
+        {107,
+         {{"&Edit line...", 3020},
+          {"Erase &Line...", 3021},
+          {"Erase &All...", 3022},
+          {"&Print list...", 24337},
+          kCancel}},
+        {108,
+         {{"Product Info...\tF2", 4008},
+          {"Service Manual...\tF7", 4010},
+          {"Search component...\tF8", 4021},
+          {"Parts by criteria...\tF3", 4006},
+          {"Parts by exploded views...\tF4", 4005},
+          {"Service data...\tF6", 4009},
+          {"Troubleshooting...", 4012},
+          {"Waveforms...", 4013},
+          kNewProduct,
+          kCancel}},
+        {109,
+         {{"Parts Details/&Ordering...", 3010},
+          {"&Edit Shopping List...", 4007},
+          {"&Semiconductor Details...", 3012},
+          {"&View Bulletin/Tip...", 3013},
+          {"&Read Bulletin/Tip (text)...", 3018},
+          {"View associated &models...", 3014},
+          {"Parts &Master...", 4004},
+          {"Semiconductor &Guide...", 4003},
+          kCancel}},
+        {110,
+         {{"Help...\tF1", 2001},
+          {"Miscellaneous Info...", 2010},
+          {"System Setup...", 5001},
+          kSep,
+          kCancel}},
+        {111,
+         {{"Use local data (disks)", 6008}, {"Use remote data (network)", 6009}, kSep, kCancel}},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(ResourceContent, EveryMenuHasOnePopupWithItsItemsInOrder) {
+    for (const MenuCase& c : menuCases()) {
+        SCOPED_TRACE(c.id);
+        auto menu = res().menu(c.id);
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->size(), 1u);
+        const fw::MenuItem& popup = menu->front();
+        ASSERT_TRUE(popup.isPopup());
+        ASSERT_EQ(popup.items.size(), c.items.size());
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            SCOPED_TRACE(i);
+            const fw::MenuItem& item = popup.items[i];
+            const ItemCase& want = c.items[i];
+            if (std::string(want.text) == "-") {
+                EXPECT_TRUE(item.separator);
+                continue;
+            }
+            EXPECT_FALSE(item.separator);
+            EXPECT_FALSE(item.isPopup());
+            EXPECT_EQ(item.text, want.text);
+            EXPECT_EQ(item.id, want.id);
+        }
+    }
+}
+
+TEST(ResourceContent, BuiltPopupCarriesCommandsAndShortcutText) {
+    // The Qt popup keeps separators and the key text after the tab, and every action its command.
+    auto menu = res().menu(104);
+    ASSERT_TRUE(menu);
+    QMenu* popup = fw::buildPopupMenu(*menu, nullptr);
+    ASSERT_NE(popup, nullptr);
+    std::vector<int> commands;
+    int separators = 0;
+    for (QAction* action : popup->actions()) {
+        if (action->isSeparator())
+            ++separators;
+        else
+            commands.push_back(action->data().toInt());
+    }
+    EXPECT_EQ(commands, (std::vector<int>{4002, 4010, 4021, 4011, 4012, 4013, 4001, 65535}));
+    EXPECT_EQ(separators, 3);
+    EXPECT_TRUE(popup->actions().front()->text().endsWith("\tF6"));
+    delete popup;
+}
+
+TEST(ResourceContent, AcceleratorTableOfTheFrame) {
+    const std::pair<QKeySequence, unsigned> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Insert), 24323},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Insert), 24324},
+        {QKeySequence(Qt::Key_F2), 4008},
+        {QKeySequence(Qt::Key_F3), 4006},
+        {QKeySequence(Qt::Key_F4), 4005},
+        {QKeySequence(Qt::Key_F5), 4004},
+        {QKeySequence(Qt::Key_F6), 4002},
+        {QKeySequence(Qt::Key_F7), 4010},
+        {QKeySequence(Qt::Key_F8), 4021},
+        {QKeySequence(Qt::Key_F12), 4001},
+    };
+    std::vector<fw::Accelerator> table = res().accelerators(100);
+    ASSERT_EQ(table.size(), std::size(keys));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(table[i].flags & fw::FVIRTKEY);
+        EXPECT_EQ(fw::keySequence(table[i]), keys[i].first);
+        EXPECT_EQ(table[i].command, keys[i].second);
+    }
+    // F1 is the application's own key, never an accelerator.
+    for (const fw::Accelerator& a : table)
+        EXPECT_NE(fw::keySequence(a), QKeySequence(Qt::Key_F1));
 }
