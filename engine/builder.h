@@ -20,7 +20,8 @@ struct DiscInfo {
     std::string program;         // [Info32] Program
     std::string addin;           // [Info32] Addin
     std::string version = "2.2"; // [Info32] Version
-    std::string disk = "1";      // [Info] Disk: the disc's number, then further numbers, by ","
+    std::string disk = "1";      // [Info] Disk: the disc's number counted from 0 ("0" or "A" is
+                                 // the first disc of the set), then further numbers, by ","
     std::string release = "2.1"; // [Info] Release
     int date = 0;                // [Info] Date
     int indexYear = 0;           // [Info] IndexYear
@@ -28,9 +29,13 @@ struct DiscInfo {
 };
 
 // A record added to the builder; it names the record for its blobs and index terms.
+// A failed add gives a reference that is not valid(); blobs and terms given for it are
+// ignored, and write() reports the failure.
 struct RecordRef {
+    static constexpr std::uint32_t INVALID = 0xFFFFFFFF;
     std::uint32_t table = 0;
     std::uint32_t index = 0; // insertion order within the table
+    bool valid() const { return table != INVALID; }
 };
 
 class DiscBuilder {

@@ -1,0 +1,553 @@
+#include "engine/builder.h"
+
+#include "engine/infofile.h"
+#include "engine/keyorder.h"
+#include "engine/schema.h"
+#include "engine/sqlite.h"
+#include "engine/termchunk.h"
+#include "plat/paths.h"
+#include "plat/profile.h"
+#include "plat/util.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace kordata {
+namespace {
+
+constexpr std::size_t MAX_NAME = 31;
+
+// Records of one table, kept as the bytes they are stored with (head then text) in one
+// arena, so that a large table costs little more than its data.
+struct TableDef {
+    std::string name;
+    int id = 0;
+    int recordSize = 0;
+    int headSize = 0;
+    std::vector<int> blobFields;
+    std::string arena;
+    std::vector<std::size_t> starts;     // record i is arena[starts[i], starts[i + 1])
+    std::vector<std::uint32_t> position; // insertion index -> place in key order (at write)
+
+    std::size_t size() const { return starts.size(); }
+    std::string_view stored(std::size_t i) const {
+        std::size_t end = i + 1 < starts.size() ? starts[i + 1] : arena.size();
+        return std::string_view(arena).substr(starts[i], end - starts[i]);
+    }
+    std::string_view text(std::size_t i) const { return stored(i).substr(headSize); }
+};
+
+struct Posting {
+    std::uint32_t term;
+    std::uint32_t table;
+    std::uint32_t record;
+};
+
+struct IndexDef {
+    std::string name;
+    std::string target;
+    std::unordered_map<std::string, std::uint32_t> termIds;
+    std::vector<std::string> terms;
+    std::vector<Posting> postings;
+};
+
+struct BlobDef {
+    std::uint32_t table;
+    std::uint32_t record;
+    int field;
+    std::string bytes;
+};
+
+// Byte order of folded keys, then of the raw text, so that keys differing only in case still
+// sort the same way on every run.
+int compareKeys(std::string_view a, std::string_view b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(plat::upperAscii(a[i]));
+        auto y = static_cast<unsigned char>(plat::upperAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+std::string blobFieldList(const std::vector<int>& fields) {
+    std::string text;
+    for (int f : fields) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(f);
+    }
+    return text;
+}
+
+// A document name made safe for writing below the disc root: parts separated by '/', no
+// empty, "." or ".." parts. None when the name cannot be written there.
+std::optional<std::string> safeRelativePath(std::string_view name) {
+    std::string path = plat::localName(name);
+    if (path.empty() || path.front() == '/')
+        return std::nullopt;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t slash = path.find('/', pos);
+        std::size_t end = slash == std::string::npos ? path.size() : slash;
+        std::string_view part = std::string_view(path).substr(pos, end - pos);
+        if (part.empty() || part == "." || part == ".." ||
+            part.find('\0') != std::string_view::npos)
+            return std::nullopt;
+        if (slash == std::string::npos)
+            break;
+        pos = slash + 1;
+    }
+    return path;
+}
+
+} // namespace
+
+struct DiscBuilder::Impl {
+    DiscInfo info;
+    std::vector<TableDef> tables;
+    std::vector<IndexDef> indexes;
+    std::vector<BlobDef> blobs;
+    std::map<std::string, std::string> files;           // path -> bytes, in byte order of the path
+    std::map<std::string, std::string> fileNamesFolded; // folded path -> path
+    std::string error;
+
+    void fail(std::string message) {
+        if (error.empty())
+            error = std::move(message);
+    }
+
+    TableDef* findTable(std::string_view name, std::uint32_t* number = nullptr) {
+        for (std::size_t i = 0; i < tables.size(); ++i)
+            if (plat::equalsNoCase(tables[i].name, name)) {
+                if (number != nullptr)
+                    *number = static_cast<std::uint32_t>(i);
+                return &tables[i];
+            }
+        return nullptr;
+    }
+    IndexDef* findIndex(std::string_view name) {
+        for (IndexDef& x : indexes)
+            if (plat::equalsNoCase(x.name, name))
+                return &x;
+        return nullptr;
+    }
+
+    bool nameTaken(std::string_view name) { return findTable(name) || findIndex(name); }
+
+    bool validate();
+    void sortTables();
+    bool writeDatabase(const std::string& path, std::string& message);
+    bool writeIndex(sql::Connection& db, long long tno, const IndexDef& x, std::string& message);
+};
+
+DiscBuilder::DiscBuilder(DiscInfo info) : m_impl(new Impl) {
+    m_impl->info = std::move(info);
+}
+
+DiscBuilder::~DiscBuilder() {
+    delete m_impl;
+}
+
+void DiscBuilder::defineTable(std::string_view engineName, int id, int recordSize, int headSize,
+                              std::vector<int> blobFields) {
+    std::string name(engineName);
+    if (name.empty() || name.size() > MAX_NAME) {
+        m_impl->fail("table name \"" + name + "\" is empty or longer than 31 characters");
+        return;
+    }
+    if (m_impl->nameTaken(name)) {
+        m_impl->fail("table \"" + name + "\" is defined twice");
+        return;
+    }
+    if (recordSize < 1 || recordSize > schema::MAX_RECORD_SIZE || headSize < 0 ||
+        headSize >= recordSize) {
+        m_impl->fail("table \"" + name + "\" has an impossible record or head size");
+        return;
+    }
+    std::sort(blobFields.begin(), blobFields.end());
+    blobFields.erase(std::unique(blobFields.begin(), blobFields.end()), blobFields.end());
+    TableDef def;
+    def.name = std::move(name);
+    def.id = id;
+    def.recordSize = recordSize;
+    def.headSize = headSize;
+    def.blobFields = std::move(blobFields);
+    m_impl->tables.push_back(std::move(def));
+}
+
+void DiscBuilder::defineIndex(std::string_view indexName, std::string_view targetTable) {
+    std::string name(indexName);
+    if (name.empty() || name.size() > MAX_NAME) {
+        m_impl->fail("index name \"" + name + "\" is empty or longer than 31 characters");
+        return;
+    }
+    if (m_impl->nameTaken(name)) {
+        m_impl->fail("index \"" + name + "\" is defined twice");
+        return;
+    }
+    IndexDef def;
+    def.name = std::move(name);
+    def.target = std::string(targetTable);
+    m_impl->indexes.push_back(std::move(def));
+}
+
+RecordRef DiscBuilder::addRecord(std::string_view table, std::span<const std::uint8_t> head,
+                                 std::string_view text) {
+    RecordRef invalid{RecordRef::INVALID, RecordRef::INVALID};
+    std::uint32_t number = 0;
+    TableDef* def = m_impl->findTable(table, &number);
+    if (def == nullptr) {
+        m_impl->fail("record for unknown table \"" + std::string(table) + "\"");
+        return invalid;
+    }
+    if (head.size() > static_cast<std::size_t>(def->headSize) ||
+        static_cast<std::size_t>(def->headSize) + text.size() + 1 >
+            static_cast<std::size_t>(def->recordSize) ||
+        text.find('\0') != std::string_view::npos) {
+        m_impl->fail("record of table \"" + def->name + "\" does not fit its " +
+                     std::to_string(def->recordSize) +
+                     " bytes: " + std::string(text.substr(0, 80)));
+        return invalid;
+    }
+    if (def->size() >= static_cast<std::size_t>(schema::MAX_COUNT)) {
+        m_impl->fail("table \"" + def->name + "\" has too many records");
+        return invalid;
+    }
+    def->starts.push_back(def->arena.size());
+    def->arena.append(reinterpret_cast<const char*>(head.data()), head.size());
+    def->arena.append(static_cast<std::size_t>(def->headSize) - head.size(), '\0');
+    def->arena.append(text);
+    return RecordRef{number, static_cast<std::uint32_t>(def->size() - 1)};
+}
+
+void DiscBuilder::addBlob(RecordRef record, int fieldId, std::span<const std::uint8_t> bytes) {
+    if (!record.valid())
+        return;
+    if (record.table >= m_impl->tables.size() ||
+        record.index >= m_impl->tables[record.table].size()) {
+        m_impl->fail("blob for a record this builder did not make");
+        return;
+    }
+    const TableDef& def = m_impl->tables[record.table];
+    if (!std::binary_search(def.blobFields.begin(), def.blobFields.end(), fieldId)) {
+        m_impl->fail("table \"" + def.name + "\" has no blob field " + std::to_string(fieldId));
+        return;
+    }
+    m_impl->blobs.push_back(
+        BlobDef{record.table, record.index, fieldId,
+                std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
+}
+
+void DiscBuilder::addIndexTerm(std::string_view index, std::string_view term, RecordRef record) {
+    if (!record.valid())
+        return;
+    IndexDef* def = m_impl->findIndex(index);
+    if (def == nullptr) {
+        m_impl->fail("term for unknown index \"" + std::string(index) + "\"");
+        return;
+    }
+    if (record.table >= m_impl->tables.size() ||
+        record.index >= m_impl->tables[record.table].size()) {
+        m_impl->fail("term for a record this builder did not make");
+        return;
+    }
+    if (term.find('\0') != std::string_view::npos) {
+        m_impl->fail("term of index \"" + def->name + "\" holds a zero byte");
+        return;
+    }
+    std::string folded = foldKey(term);
+    auto [it, added] =
+        def->termIds.try_emplace(std::move(folded), static_cast<std::uint32_t>(def->terms.size()));
+    if (added)
+        def->terms.push_back(it->first);
+    def->postings.push_back(Posting{it->second, record.table, record.index});
+}
+
+void DiscBuilder::addFile(std::string_view relativePath, std::span<const std::uint8_t> bytes) {
+    std::optional<std::string> path = safeRelativePath(relativePath);
+    if (!path) {
+        m_impl->fail("document name \"" + std::string(relativePath) +
+                     "\" does not lie below the disc root");
+        return;
+    }
+    std::string folded = foldKey(*path);
+    if (folded == "INFO.QZL" || folded == "KORDATA.DB") {
+        m_impl->fail("document name \"" + *path + "\" is the name of a disc file");
+        return;
+    }
+    auto [it, added] = m_impl->fileNamesFolded.try_emplace(folded, *path);
+    if (!added) {
+        m_impl->fail("document \"" + *path + "\" is given twice (as \"" + it->second + "\")");
+        return;
+    }
+    m_impl->files.emplace(*path,
+                          std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool DiscBuilder::Impl::validate() {
+    std::map<int, std::string> ids; // table ids and blob field ids share the descriptor
+    for (const TableDef& t : tables) {
+        if (auto [it, added] = ids.emplace(t.id, t.name); !added) {
+            fail("id " + std::to_string(t.id) + " of table \"" + t.name + "\" is used by \"" +
+                 it->second + "\" too");
+            return false;
+        }
+    }
+    for (const TableDef& t : tables)
+        for (int f : t.blobFields)
+            if (auto [it, added] = ids.emplace(f, t.name); !added) {
+                fail("blob field " + std::to_string(f) + " of table \"" + t.name +
+                     "\" is used by \"" + it->second + "\" too");
+                return false;
+            }
+    for (const IndexDef& x : indexes) {
+        std::uint32_t number = 0;
+        if (findTable(x.target, &number) == nullptr) {
+            fail("index \"" + x.name + "\" names unknown table \"" + x.target + "\"");
+            return false;
+        }
+        for (const Posting& p : x.postings)
+            if (p.table != number) {
+                fail("a term of index \"" + x.name + "\" names a record of table \"" +
+                     tables[p.table].name + "\", not of \"" + x.target + "\"");
+                return false;
+            }
+    }
+    std::vector<const BlobDef*> sorted;
+    for (const BlobDef& b : blobs)
+        sorted.push_back(&b);
+    std::sort(sorted.begin(), sorted.end(), [](const BlobDef* a, const BlobDef* b) {
+        return std::tie(a->table, a->field, a->record) < std::tie(b->table, b->field, b->record);
+    });
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i]->table == sorted[i - 1]->table && sorted[i]->field == sorted[i - 1]->field &&
+            sorted[i]->record == sorted[i - 1]->record) {
+            fail("a record of table \"" + tables[sorted[i]->table].name +
+                 "\" has two blobs of field " + std::to_string(sorted[i]->field));
+            return false;
+        }
+    return true;
+}
+
+void DiscBuilder::Impl::sortTables() {
+    for (TableDef& t : tables) {
+        std::vector<std::uint32_t> order(t.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&t](std::uint32_t a, std::uint32_t b) {
+            return compareKeys(t.text(a), t.text(b)) < 0;
+        });
+        t.position.assign(t.size(), 0);
+        for (std::uint32_t pos = 0; pos < order.size(); ++pos)
+            t.position[order[pos]] = pos;
+    }
+}
+
+bool DiscBuilder::Impl::writeIndex(sql::Connection& db, long long tno, const IndexDef& x,
+                                   std::string& message) {
+    std::uint32_t targetNumber = 0;
+    const TableDef& target = *findTable(x.target, &targetNumber);
+    std::vector<std::uint32_t> termOrder(x.terms.size());
+    std::iota(termOrder.begin(), termOrder.end(), 0u);
+    std::sort(termOrder.begin(), termOrder.end(),
+              [&x](std::uint32_t a, std::uint32_t b) { return x.terms[a] < x.terms[b]; });
+    std::vector<std::uint32_t> rank(x.terms.size());
+    for (std::uint32_t r = 0; r < termOrder.size(); ++r)
+        rank[termOrder[r]] = r;
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs; // (term rank, target position)
+    pairs.reserve(x.postings.size());
+    for (const Posting& p : x.postings)
+        pairs.emplace_back(rank[p.term], target.position[p.record]);
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+
+    std::string name = schema::termTable(tno);
+    if (!db.exec("CREATE TABLE " + name +
+                 "(cno INTEGER PRIMARY KEY, first BLOB NOT NULL, data BLOB NOT NULL)")) {
+        message = db.lastError();
+        return false;
+    }
+    sql::Statement insert(db.handle(), "INSERT INTO " + name + "(cno, first, data) VALUES(?,?,?)");
+    long long cno = 0;
+    TermChunkWriter chunk;
+    auto flush = [&]() {
+        if (chunk.count() == 0)
+            return true;
+        std::string first = chunk.firstTerm();
+        std::string data = chunk.finish();
+        return insert.bind(1, cno++)
+            .bind(2, std::string_view(first))
+            .bind(3, std::string_view(data))
+            .run();
+    };
+    std::vector<std::uint32_t> positions;
+    std::size_t p = 0;
+    for (std::uint32_t r = 0; r < termOrder.size(); ++r) {
+        positions.clear();
+        while (p < pairs.size() && pairs[p].first == r)
+            positions.push_back(pairs[p++].second);
+        chunk.add(x.terms[termOrder[r]], positions);
+        if (chunk.size() >= schema::CHUNK_TARGET && !flush()) {
+            message = db.lastError();
+            return false;
+        }
+    }
+    if (!flush() || !db.exec("CREATE INDEX " + name + "_first ON " + name + "(first)")) {
+        message = db.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& message) {
+    ::unlink(path.c_str());
+    sql::Connection db;
+    if (!db.create(path, message))
+        return false;
+    auto failed = [&]() {
+        message = db.lastError();
+        return false;
+    };
+    if (!db.exec("PRAGMA page_size=4096; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                 "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-65536; BEGIN") ||
+        !db.exec("CREATE TABLE kordata_meta(key TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID") ||
+        !db.exec("CREATE TABLE kordata_tables(tno INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
+                 " kind INTEGER NOT NULL, id INTEGER NOT NULL, record_size INTEGER NOT NULL,"
+                 " head_size INTEGER NOT NULL, target TEXT, count INTEGER NOT NULL,"
+                 " blob_fields TEXT NOT NULL)") ||
+        !db.exec("CREATE TABLE kordata_blobs(tno INTEGER, field INTEGER, pos INTEGER, data BLOB,"
+                 " PRIMARY KEY(tno, field, pos))"))
+        return failed();
+    {
+        sql::Statement meta(db.handle(), "INSERT INTO kordata_meta VALUES(?, ?)");
+        std::string version = std::to_string(schema::FORMAT_VERSION);
+        if (!meta.bindText(1, "format").bindText(2, schema::FORMAT_NAME).run() ||
+            !meta.bindText(1, "version").bindText(2, version).run())
+            return failed();
+    }
+    sql::Statement catalogue(db.handle(), "INSERT INTO kordata_tables VALUES(?,?,?,?,?,?,?,?,?)");
+    long long tno = 0;
+    for (const TableDef& t : tables) {
+        ++tno;
+        std::string fields = blobFieldList(t.blobFields);
+        if (!catalogue.bind(1, tno)
+                 .bindText(2, t.name)
+                 .bind(3, static_cast<std::int64_t>(schema::TABLE))
+                 .bind(4, static_cast<std::int64_t>(t.id))
+                 .bind(5, static_cast<std::int64_t>(t.recordSize))
+                 .bind(6, static_cast<std::int64_t>(t.headSize))
+                 .bindText(7, "")
+                 .bind(8, static_cast<std::int64_t>(t.size()))
+                 .bindText(9, fields)
+                 .run())
+            return failed();
+        std::string name = schema::recordTable(tno);
+        if (!db.exec("CREATE TABLE " + name +
+                     "(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, rec BLOB NOT NULL)"))
+            return failed();
+        std::vector<std::uint32_t> order(t.size());
+        for (std::uint32_t i = 0; i < t.size(); ++i)
+            order[t.position[i]] = i;
+        sql::Statement insert(db.handle(), "INSERT INTO " + name + " VALUES(?,?,?)");
+        for (std::uint32_t pos = 0; pos < order.size(); ++pos) {
+            std::string key = foldKey(t.text(order[pos]).substr(0, schema::KEY_PREFIX));
+            if (!insert.bind(1, static_cast<std::int64_t>(pos))
+                     .bind(2, std::string_view(key))
+                     .bind(3, t.stored(order[pos]))
+                     .run())
+                return failed();
+        }
+        if (!db.exec("CREATE INDEX " + name + "_k ON " + name + "(k)"))
+            return failed();
+    }
+    for (const IndexDef& x : indexes) {
+        ++tno;
+        const TableDef& target = *findTable(x.target);
+        if (!catalogue.bind(1, tno)
+                 .bindText(2, x.name)
+                 .bind(3, static_cast<std::int64_t>(schema::INDEX))
+                 .bind(4, 0)
+                 .bind(5, static_cast<std::int64_t>(target.recordSize))
+                 .bind(6, static_cast<std::int64_t>(target.headSize))
+                 .bindText(7, target.name)
+                 .bind(8, static_cast<std::int64_t>(x.terms.size()))
+                 .bindText(9, "")
+                 .run())
+            return failed();
+        if (!writeIndex(db, tno, x, message))
+            return false;
+    }
+    std::vector<const BlobDef*> sorted;
+    for (const BlobDef& b : blobs)
+        sorted.push_back(&b);
+    auto positionOf = [this](const BlobDef* b) { return tables[b->table].position[b->record]; };
+    std::sort(sorted.begin(), sorted.end(), [&](const BlobDef* a, const BlobDef* b) {
+        return std::make_tuple(a->table, a->field, positionOf(a)) <
+               std::make_tuple(b->table, b->field, positionOf(b));
+    });
+    sql::Statement insertBlob(db.handle(), "INSERT INTO kordata_blobs VALUES(?,?,?,?)");
+    for (const BlobDef* b : sorted)
+        if (!insertBlob.bind(1, static_cast<std::int64_t>(b->table) + 1)
+                 .bind(2, static_cast<std::int64_t>(b->field))
+                 .bind(3, static_cast<std::int64_t>(positionOf(b)))
+                 .bind(4, std::string_view(b->bytes))
+                 .run())
+            return failed();
+    if (!db.exec("COMMIT"))
+        return failed();
+    return true;
+}
+
+bool DiscBuilder::write(const std::string& directory, std::string& error) {
+    Impl& m = *m_impl;
+    if (!m.error.empty() || !m.validate()) {
+        error = m.error;
+        return false;
+    }
+    if (!plat::makeDirectories(directory)) {
+        error = "cannot create the directory " + directory;
+        return false;
+    }
+    m.sortTables();
+
+    // The database is written beside its final name and renamed over it when complete, so a
+    // failed build never leaves a half-written KORDATA.DB.
+    std::string finalPath = plat::joinPath(directory, "KORDATA.DB");
+    std::string temporary = finalPath + ".building";
+    std::string message;
+    if (!m.writeDatabase(temporary, message)) {
+        ::unlink(temporary.c_str());
+        error = "cannot write " + finalPath + ": " + message;
+        return false;
+    }
+    if (std::rename(temporary.c_str(), finalPath.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        error = "cannot replace " + finalPath;
+        return false;
+    }
+    std::string infoPath = plat::joinPath(directory, "INFO.QZL");
+    if (!plat::writeFileAtomically(infoPath, infoFileText(m.info))) {
+        error = "cannot write " + infoPath;
+        return false;
+    }
+    for (const auto& [relative, bytes] : m.files) {
+        std::string path = plat::joinPath(directory, relative);
+        std::size_t slash = path.find_last_of('/');
+        if ((slash != std::string::npos && !plat::makeDirectories(path.substr(0, slash))) ||
+            !plat::writeFileAtomically(path, bytes)) {
+            error = "cannot write " + path;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace kordata

@@ -1,0 +1,91 @@
+// One disc's KORDATA.DB, opened read-only and immutable (schema.h). It lists the disc's
+// tables and search indexes and answers the few questions the engine core asks of them: where
+// a key falls in key order, the stored bytes of records by position, a record's blob, and the
+// chunks of an index's terms. Every call may come from any thread: each takes a connection of
+// its own from a small pool for its duration. A damaged file is found at open (none) or gives
+// a failure result later; it never makes the store crash.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kordata {
+
+namespace sql {
+class Connection;
+}
+
+struct StoredTable {
+    long long tno = 0; // the number of its SQLite tables
+    std::string name;  // engine name
+    bool isIndex = false;
+    int id = 0;         // field id of its records (tables)
+    int recordSize = 0; // of its (target's) records
+    int headSize = 0;
+    std::string target;     // indexes: the table whose records the terms select
+    std::int64_t count = 0; // records; distinct terms of an index
+    std::vector<int> blobFields;
+};
+
+class DiscStore {
+public:
+    // Opens path; none with a message when it is not a disc store of this format.
+    static std::unique_ptr<DiscStore> open(const std::string& path, std::string& error);
+    ~DiscStore();
+    DiscStore(const DiscStore&) = delete;
+    DiscStore& operator=(const DiscStore&) = delete;
+
+    const std::string& path() const { return m_path; }
+    const std::vector<StoredTable>& tables() const { return m_tables; }
+    const StoredTable* find(std::string_view name) const;
+
+    // The first position whose folded key is not below foldedKey; the count when none;
+    // negative on a read failure.
+    std::int64_t lowerBound(const StoredTable& table, std::string_view foldedKey);
+
+    // Stored bytes (head, then text without terminator) of each position, handed to sink with
+    // its index in positions. Consecutive positions are read together. False on a failure or
+    // a damaged record.
+    using RecordSink = std::function<void(std::size_t, std::string_view)>;
+    bool readRecords(const StoredTable& table, std::span<const std::uint32_t> positions,
+                     const RecordSink& sink);
+
+    // Every record of [begin, end) in order; visit returns false to stop early.
+    using RecordVisitor = std::function<bool(std::uint32_t, std::string_view)>;
+    bool scanRecords(const StoredTable& table, std::uint32_t begin, std::uint32_t end,
+                     const RecordVisitor& visit);
+
+    // The blob field of the record at pos, its first `length` bytes copied to out; the number
+    // copied. -1 when the record has none, -2 on a read failure.
+    int readBlob(const StoredTable& table, int field, std::uint32_t pos, std::uint8_t* out,
+                 int length);
+
+    // Term chunks of an index in term order, from the chunk that holds foldedKey's place (the
+    // last chunk whose first term is not above it), or from the first chunk when foldedKey is
+    // none. visit gets each chunk's bytes and returns false to stop. False on a read failure.
+    using ChunkVisitor = std::function<bool(std::string_view)>;
+    bool scanChunks(const StoredTable& index, const std::optional<std::string>& foldedKey,
+                    const ChunkVisitor& visit);
+
+private:
+    struct Connection;
+    class Lease;
+    DiscStore() = default;
+    std::unique_ptr<Connection> connect(std::string& error);
+    std::int64_t lowerBoundPrefix(Connection& c, const StoredTable& table, std::string_view key,
+                                  bool strictlyAbove);
+
+    std::string m_path;
+    std::vector<StoredTable> m_tables;
+    std::mutex m_poolMutex;
+    std::vector<std::unique_ptr<Connection>> m_pool;
+};
+
+} // namespace kordata

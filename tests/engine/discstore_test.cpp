@@ -1,0 +1,279 @@
+// The builder writes discs that the disc store reads back: records in key order, cut keys,
+// blobs, term chunks; damaged or foreign files are refused.
+#include "engine/discstore.h"
+#include "engine/fixture.h"
+#include "engine/infofile.h"
+#include "engine/keyorder.h"
+#include "engine/schema.h"
+#include "engine/sqlite.h"
+#include "engine/termchunk.h"
+#include "plat/paths.h"
+#include "plat/profile.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+using engine_test::bytes;
+using kordata::DiscBuilder;
+using kordata::DiscStore;
+
+namespace {
+
+std::vector<std::string> readAll(DiscStore& store, const kordata::StoredTable& t) {
+    std::vector<std::uint32_t> positions;
+    for (std::uint32_t i = 0; i < t.count; ++i)
+        positions.push_back(i);
+    std::vector<std::string> texts(positions.size());
+    EXPECT_TRUE(store.readRecords(t, positions, [&](std::size_t i, std::string_view stored) {
+        texts[i] = std::string(stored.substr(t.headSize));
+    }));
+    return texts;
+}
+
+TEST(DiscStore, RecordsComeBackInKeyOrderIgnoringCase) {
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("1", 100, 40, 2);
+    for (const char* text : {"delta", "Alpha\tb", "alpha", "ALPHA\ta", "charlie", "Bravo"})
+        b.addRecord("1", bytes("\x01\x02"), text);
+    engine_test::writeDisc(b, dir.path());
+
+    std::string error;
+    auto store = DiscStore::open(dir.file("KORDATA.DB"), error);
+    ASSERT_TRUE(store) << error;
+    const kordata::StoredTable* t = store->find("1");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->id, 100);
+    EXPECT_EQ(t->count, 6);
+    EXPECT_EQ(readAll(*store, *t), (std::vector<std::string>{"alpha", "ALPHA\ta", "Alpha\tb",
+                                                             "Bravo", "charlie", "delta"}));
+
+    struct Case {
+        const char* key;
+        std::int64_t position;
+    } cases[] = {{"", 0},  {"ALPHA", 0}, {"ALPHA\t", 1}, {"ALPHAB", 3},
+                 {"B", 3}, {"BRAVO", 3}, {"BRAVOX", 4},  {"ZULU", 6}};
+    for (const Case& c : cases)
+        EXPECT_EQ(store->lowerBound(*t, c.key), c.position) << c.key;
+}
+
+TEST(DiscStore, KeysLongerThanTheIndexedPrefixAreToldApartByTheirText) {
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("4", 103, 300, 0);
+    std::string common(kordata::schema::KEY_PREFIX + 10, 'm');
+    for (const char* tail : {"c", "a", "b", "a\tz"})
+        b.addRecord("4", common + tail);
+    b.addRecord("4", common.substr(0, 20));
+    engine_test::writeDisc(b, dir.path());
+    std::string error;
+    auto store = DiscStore::open(dir.file("KORDATA.DB"), error);
+    ASSERT_TRUE(store) << error;
+    const kordata::StoredTable& t = *store->find("4");
+    std::string folded = kordata::foldKey(common);
+    EXPECT_EQ(store->lowerBound(t, folded + "A"), 1);
+    EXPECT_EQ(store->lowerBound(t, folded + "A\t"), 2);
+    EXPECT_EQ(store->lowerBound(t, folded + "B"), 3);
+    EXPECT_EQ(store->lowerBound(t, folded + "BB"), 4);
+    EXPECT_EQ(store->lowerBound(t, folded + "D"), 5);
+}
+
+TEST(DiscStore, BlobsAndTermChunks) {
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("15", 114, 72, 8, {130});
+    b.defineIndex("31", "15");
+    auto z = b.addRecord("15", "zeta");
+    auto a = b.addRecord("15", "alpha");
+    b.addBlob(z, 130, bytes("ZETA-PICTURE"));
+    b.addIndexTerm("31", "$z$", z);
+    b.addIndexTerm("31", "$A$", a);
+    b.addIndexTerm("31", "$both$", a);
+    b.addIndexTerm("31", "$both$", z);
+    b.addIndexTerm("31", "$both$", z);
+    engine_test::writeDisc(b, dir.path());
+    std::string error;
+    auto store = DiscStore::open(dir.file("KORDATA.DB"), error);
+    ASSERT_TRUE(store) << error;
+    const kordata::StoredTable& t = *store->find("15");
+    std::uint8_t buffer[64] = {};
+    EXPECT_EQ(store->readBlob(t, 130, 1, buffer, sizeof buffer), 12);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 12), "ZETA-PICTURE");
+    EXPECT_EQ(store->readBlob(t, 130, 1, buffer, 4), 4);
+    EXPECT_EQ(store->readBlob(t, 130, 0, buffer, sizeof buffer), -1);
+
+    const kordata::StoredTable& x = *store->find("31");
+    EXPECT_TRUE(x.isIndex);
+    EXPECT_EQ(x.target, "15");
+    EXPECT_EQ(x.count, 3);
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> terms;
+    EXPECT_TRUE(store->scanChunks(x, std::nullopt, [&](std::string_view bytes) {
+        auto chunk = kordata::TermChunkView::open(bytes);
+        EXPECT_TRUE(chunk);
+        for (std::size_t i = 0; chunk && i < chunk->count(); ++i) {
+            std::vector<std::uint32_t> positions;
+            EXPECT_TRUE(chunk->appendPositions(i, 2, positions));
+            terms.emplace_back(std::string(chunk->term(i)), positions);
+        }
+        return true;
+    }));
+    using Terms = decltype(terms);
+    EXPECT_EQ(terms, (Terms{{"$A$", {0}}, {"$BOTH$", {0, 1}}, {"$Z$", {1}}}));
+}
+
+TEST(DiscBuilder, RefusesWhatCannotBeStored) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* what;
+        void (*build)(DiscBuilder&);
+    } cases[] = {
+        {"text too long", [](DiscBuilder& b) { b.addRecord("1", std::string(10, 'x')); }},
+        {"head too long", [](DiscBuilder& b) { b.addRecord("1", bytes("abc"), "x"); }},
+        {"unknown table", [](DiscBuilder& b) { b.addRecord("9", "x"); }},
+        {"twice defined", [](DiscBuilder& b) { b.defineTable("1", 7, 10, 0); }},
+        {"same id", [](DiscBuilder& b) { b.defineTable("2", 100, 10, 0); }},
+        {"unknown blob field",
+         [](DiscBuilder& b) { b.addBlob(b.addRecord("1", "x"), 999, bytes("p")); }},
+        {"index on missing table", [](DiscBuilder& b) { b.defineIndex("40", "7"); }},
+        {"term of another table",
+         [](DiscBuilder& b) {
+             b.defineTable("2", 101, 10, 0);
+             b.defineIndex("40", "1");
+             b.addIndexTerm("40", "$X$", b.addRecord("2", "x"));
+         }},
+        {"document outside the disc", [](DiscBuilder& b) { b.addFile("../x.pdf", bytes("%")); }},
+        {"document given twice",
+         [](DiscBuilder& b) {
+             b.addFile("PAGES1/A.PDF", bytes("1"));
+             b.addFile("pages1\\a.pdf", bytes("2"));
+         }},
+    };
+    for (const Case& c : cases) {
+        DiscBuilder b({});
+        b.defineTable("1", 100, 10, 2);
+        c.build(b);
+        std::string error;
+        EXPECT_FALSE(b.write(dir.file(c.what), error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_FALSE(plat::fileExists(dir.file(c.what) + "/KORDATA.DB")) << c.what;
+    }
+}
+
+TEST(DiscBuilder, WritesInfoFileAndDocumentsDeterministically) {
+    testing_support::TempDir dir;
+    auto build = [&](const std::string& out) {
+        kordata::DiscInfo info;
+        info.disk = "B,5";
+        info.release = "2.15";
+        info.version = "2.2";
+        info.date = 19990301;
+        info.flags = 3;
+        DiscBuilder b(info);
+        b.defineTable("1", 100, 64, 0, {});
+        b.defineIndex("40", "1");
+        for (int i = 200; i > 0; --i) {
+            auto r = b.addRecord("1", "model" + std::to_string(i));
+            b.addIndexTerm("40", "$M" + std::to_string(i % 7) + "$", r);
+        }
+        b.addFile("PAGES2\\ABCDEFG.PDF", bytes("%PDF-1.4"));
+        engine_test::writeDisc(b, out);
+    };
+    build(dir.file("one"));
+    build(dir.file("two"));
+    for (const char* name : {"KORDATA.DB", "INFO.QZL", "PAGES2/ABCDEFG.PDF"})
+        EXPECT_EQ(plat::readWholeFile(dir.file("one/") + name),
+                  plat::readWholeFile(dir.file("two/") + name))
+            << name;
+    EXPECT_EQ(plat::readWholeFile(dir.file("one/PAGES2/ABCDEFG.PDF")), "%PDF-1.4");
+
+    auto info = kordata::readInfoFile(dir.file("one"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->name, "KORA");
+    EXPECT_EQ(info->discs, (std::vector<int>{1, 5}));
+    EXPECT_EQ(info->release, 22);
+    EXPECT_EQ(info->version, 220);
+    EXPECT_EQ(info->date, 19990301);
+    EXPECT_EQ(info->flags, 3);
+}
+
+TEST(DiscStore, RefusesDamagedAndForeignFiles) {
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("1", 100, 40, 0);
+    for (int i = 0; i < 500; ++i)
+        b.addRecord("1", "record " + std::to_string(i));
+    engine_test::writeDisc(b, dir.path());
+    std::string good = *plat::readWholeFile(dir.file("KORDATA.DB"));
+
+    struct Case {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"empty", ""},
+        {"text", "this is not a database"},
+        {"truncated", good.substr(0, 4096)},
+        {"garbled catalogue",
+         [&] {
+             std::string s = good;
+             for (std::size_t i = 4096; i < s.size() && i < 4096 * 3; i += 7)
+                 s[i] = static_cast<char>(s[i] ^ 0x5A);
+             return s;
+         }()},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file(std::string(c.what) + ".db");
+        ASSERT_TRUE(plat::writeFileAtomically(path, c.content));
+        std::string error;
+        auto store = DiscStore::open(path, error);
+        if (store) {
+            // Damage the catalogue survived shows up on reading, as a failure.
+            const kordata::StoredTable* t = store->find("1");
+            if (t != nullptr) {
+                std::vector<std::uint32_t> all(static_cast<std::size_t>(t->count));
+                for (std::size_t i = 0; i < all.size(); ++i)
+                    all[i] = static_cast<std::uint32_t>(i);
+                store->readRecords(*t, all, [](std::size_t, std::string_view) {});
+            }
+        } else {
+            EXPECT_FALSE(error.empty()) << c.what;
+        }
+    }
+
+    kordata::sql::Connection foreign;
+    std::string error;
+    ASSERT_TRUE(foreign.create(dir.file("foreign.db"), error));
+    ASSERT_TRUE(foreign.exec("CREATE TABLE t(a); INSERT INTO t VALUES(1)"));
+    EXPECT_FALSE(DiscStore::open(dir.file("foreign.db"), error));
+    EXPECT_FALSE(DiscStore::open(dir.file("missing.db"), error));
+}
+
+TEST(TermChunk, DamagedChunksAreRefused) {
+    kordata::TermChunkWriter w;
+    w.add("$A$", {1, 5, 300});
+    w.add("$B$", {2});
+    std::string good = w.finish();
+    auto view = kordata::TermChunkView::open(good);
+    ASSERT_TRUE(view);
+    std::vector<std::uint32_t> positions;
+    EXPECT_TRUE(view->appendPositions(0, 1000, positions));
+    EXPECT_EQ(positions, (std::vector<std::uint32_t>{1, 5, 300}));
+    positions.clear();
+    EXPECT_FALSE(view->appendPositions(0, 300, positions)) << "a position beyond the table";
+    EXPECT_EQ(view->lowerBound("$B"), 1u);
+    EXPECT_EQ(view->termAt(view->termEnd(0)), 1u);
+
+    EXPECT_FALSE(kordata::TermChunkView::open(good.substr(0, 10)));
+    for (std::size_t cut = 0; cut < good.size(); ++cut) {
+        std::string damaged = good;
+        damaged[cut] = static_cast<char>(damaged[cut] + 0x41);
+        if (auto v = kordata::TermChunkView::open(damaged)) {
+            std::vector<std::uint32_t> out;
+            for (std::size_t i = 0; i < v->count(); ++i) {
+                (void)v->term(i);
+                v->appendPositions(i, 1u << 31, out);
+            }
+        }
+    }
+}
+
+} // namespace
