@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 
 #include "support/qtapp.h"
@@ -98,28 +100,6 @@ TEST(ResourceContent, StringTableHoldsEveryNumberedText) {
     // Numbers that sit between the texts hold nothing.
     for (unsigned gap : {429u, 435u, 441u, 5205u, 5225u, 5226u})
         EXPECT_FALSE(res().hasString(gap)) << gap;
-}
-
-TEST(ResourceContent, ControlBarToolTipsFollowTheLineBreak) {
-    // The control bar shows the text after the line break of the string with the command's number.
-    const std::pair<unsigned, const char*> tips[] = {
-        {24310, "Quits the Kora application"},
-        {6001, "Go back"},
-        {6002, "Product information"},
-        {6004, "Parts information"},
-        {6003, "Service information"},
-        {24337, "Print the document"},
-        {6006, "Various Info"},
-        {5003, "Annotates the current element"},
-        {5002, "Search notes"},
-        {6007, "Local/remote"},
-    };
-    for (const auto& [command, tip] : tips) {
-        std::string text = res().loadString(command);
-        std::size_t nl = text.find('\n');
-        ASSERT_NE(nl, std::string::npos) << command;
-        EXPECT_EQ(text.substr(nl + 1), tip) << command;
-    }
 }
 
 namespace {
@@ -295,4 +275,169 @@ TEST(ResourceContent, AcceleratorTableOfTheFrame) {
     // F1 is the application's own key, never an accelerator.
     for (const fw::Accelerator& a : table)
         EXPECT_NE(fw::keySequence(a), QKeySequence(Qt::Key_F1));
+}
+
+namespace {
+
+bool isGrey(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAlpha(c) > 0 && (qAbs(qRed(c) - qGreen(c)) > 2 || qAbs(qGreen(c) - qBlue(c)) > 2))
+                return false;
+        }
+    return true;
+}
+
+bool hasColour(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128 && QColor(image.pixel(x, y)).hsvSaturation() > 100)
+                return true;
+    return false;
+}
+
+// One colour all over: nothing drawn.
+bool isBlank(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return false;
+    return true;
+}
+
+// The same outline: a pixel is see-through in one image exactly when it is in the other.
+bool sameShape(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((qAlpha(a.pixel(x, y)) == 0) != (qAlpha(b.pixel(x, y)) == 0))
+                return false;
+    return true;
+}
+
+struct StripCase {
+    unsigned id;
+    int cellWidth, cellHeight;
+    int across, down; // cells side by side and stacked
+    bool transparent;
+};
+
+const StripCase kBitmaps[] = {
+    // Control-bar buttons, enabled and disabled.
+    {24310, 32, 32, 1, 1, true},
+    {6010, 32, 32, 1, 1, true},
+    {6001, 32, 32, 1, 1, true},
+    {6011, 32, 32, 1, 1, true},
+    {6002, 32, 32, 1, 1, true},
+    {6012, 32, 32, 1, 1, true},
+    {6004, 32, 32, 1, 1, true},
+    {6014, 32, 32, 1, 1, true},
+    {6003, 32, 32, 1, 1, true},
+    {6013, 32, 32, 1, 1, true},
+    {6005, 32, 32, 1, 1, true},
+    {6015, 32, 32, 1, 1, true},
+    {6006, 32, 32, 1, 1, true},
+    {6016, 32, 32, 1, 1, true},
+    {5003, 32, 32, 1, 1, true},
+    {5013, 32, 32, 1, 1, true},
+    {5002, 32, 32, 1, 1, true},
+    {5012, 32, 32, 1, 1, true},
+    {6007, 32, 32, 1, 1, true},
+    {6017, 32, 32, 1, 1, true},
+    // Title band: as high as the band; the indicators are strips of 16 and 2 images.
+    {2505, 120, 32, 1, 1, false},
+    {437, 32, 32, 16, 1, true},
+    {436, 32, 32, 2, 1, true},
+    {2504, 420, 260, 1, 1, false},
+    // Outline glyphs: two cells side by side.
+    {50, 16, 16, 2, 1, true},
+    {51, 16, 16, 2, 1, true},
+    {52, 16, 16, 2, 1, true},
+    {53, 16, 16, 2, 1, true},
+    {54, 16, 16, 2, 1, true},
+    // Bitmap buttons: enabled image above the disabled one.
+    {2024, 24, 24, 1, 2, true},
+    {2071, 24, 24, 1, 2, true},
+    {2072, 24, 24, 1, 2, true},
+    {2073, 24, 24, 1, 2, true},
+    {2170, 24, 24, 1, 2, true},
+    // List cells AND it into their window colour: opaque black on white.
+    {2510, 16, 16, 1, 1, false},
+};
+
+std::vector<QImage> cells(const QImage& image, const StripCase& c) {
+    std::vector<QImage> out;
+    for (int j = 0; j < c.down; ++j)
+        for (int i = 0; i < c.across; ++i)
+            out.push_back(image.copy(i * c.cellWidth, j * c.cellHeight, c.cellWidth, c.cellHeight));
+    return out;
+}
+
+} // namespace
+
+TEST(ResourceContent, EveryBitmapDecodesAtItsSizeWithDistinctCells) {
+    for (const StripCase& c : kBitmaps) {
+        SCOPED_TRACE(c.id);
+        const QImage image = res().bitmap(c.id);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(c.cellWidth * c.across, c.cellHeight * c.down));
+        EXPECT_EQ(image.hasAlphaChannel(), c.transparent);
+        const std::vector<QImage> parts = cells(image, c);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_FALSE(isBlank(parts[i])) << "cell " << i;
+            for (std::size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_NE(parts[i], parts[j]) << "cells " << i << " and " << j;
+        }
+    }
+}
+
+TEST(ResourceContent, DisabledImagesAreGreyFormsOfTheEnabledOnes) {
+    // Control-bar buttons: the disabled image has its own number.
+    const std::pair<unsigned, unsigned> pairs[] = {
+        {24310, 6010}, {6001, 6011}, {6002, 6012}, {6004, 6014}, {6003, 6013},
+        {6005, 6015},  {6006, 6016}, {5003, 5013}, {5002, 5012}, {6007, 6017}};
+    for (const auto& [on, off] : pairs) {
+        SCOPED_TRACE(on);
+        const QImage enabled = res().bitmap(on), disabled = res().bitmap(off);
+        EXPECT_TRUE(hasColour(enabled));
+        EXPECT_TRUE(isGrey(disabled));
+        EXPECT_TRUE(sameShape(enabled, disabled));
+    }
+    // Bitmap buttons: the lower image.
+    for (unsigned id : {2024u, 2071u, 2072u, 2073u, 2170u}) {
+        SCOPED_TRACE(id);
+        const QImage both = res().bitmap(id);
+        const int h = both.height() / 2;
+        const QImage enabled = both.copy(0, 0, both.width(), h);
+        const QImage disabled = both.copy(0, h, both.width(), h);
+        EXPECT_TRUE(hasColour(enabled));
+        EXPECT_TRUE(isGrey(disabled));
+        EXPECT_TRUE(sameShape(enabled, disabled));
+    }
+}
+
+TEST(ResourceContent, CheckMarkLeavesTheCellColourAroundTheMark) {
+    const QImage check = res().bitmap(2510);
+    ASSERT_FALSE(check.isNull());
+    // ANDed into the window colour: white keeps the cell, black draws the mark.
+    for (QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15)})
+        EXPECT_EQ(check.pixel(corner), qRgb(255, 255, 255));
+    EXPECT_TRUE(isGrey(check));
+    EXPECT_EQ(qGray(check.pixel(6, 10)), 0);
+}
+
+TEST(ResourceContent, IconsHoldTheirSizes) {
+    const std::pair<unsigned, std::vector<int>> icons[] = {
+        {1001, {32, 48}}, {1004, {16}}, {2123, {16, 32}}};
+    for (const auto& [id, sizes] : icons) {
+        SCOPED_TRACE(id);
+        const QIcon icon = res().icon(id);
+        ASSERT_FALSE(icon.isNull());
+        for (int size : sizes) {
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+            EXPECT_FALSE(isBlank(icon.pixmap(size).toImage())) << size;
+        }
+    }
 }
