@@ -411,8 +411,8 @@ inline void drawEraseLine(QPainter& p) {
 }
 
 inline void drawEraseList(QPainter& p) {
-    sheet(p, QRectF(5.5, 2.5, 21, 27), color::paper, QColor(225, 230, 238), 4);
-    cross(p, QRectF(6, 6, 20, 20), 4);
+    sheet(p, QRectF(3.5, 2.5, 22, 27), color::paper, QColor(225, 230, 238), 4, color::navy, 1.8);
+    cross(p, QRectF(15, 15, 13, 13), 3.2);
 }
 
 inline void drawOrdering(QPainter& p) {
