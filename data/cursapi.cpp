@@ -18,7 +18,9 @@ SA_FIELD MakeField(int fieldId, int length, int recNo) {
 
 // ---- TableApi ----
 
-TableApi::TableApi(int id, const char* name) : m_id(id) { plat::copyField(m_name, name); }
+TableApi::TableApi(int id, const char* name) : m_id(id) {
+    plat::copyField(m_name, name);
+}
 
 void TableApi::Attach(DatabaseApi* engine) {
     // A position step made on an engine that is still open would otherwise be left behind.
@@ -85,7 +87,9 @@ CursorApi::CursorApi(TableApi& table) : m_table(&table) {
         m_recCount = table.RecordCount();
 }
 
-CursorApi::~CursorApi() { Release(); }
+CursorApi::~CursorApi() {
+    Release();
+}
 
 DatabaseApi& CursorApi::Engine() const {
     DatabaseApi* engine = m_table->Engine();
@@ -211,9 +215,11 @@ bool CursorApi::ReadRecords(const uint32_t* recNos, void* const* buffers, int le
     for (int i = 0; i < n; ++i) {
         uint32_t recNo = recNos[i];
         TECORA_ASSERT(recNo < m_recCount);
-        descs[static_cast<std::size_t>(i)] = MakeField(m_table->Id(), length, static_cast<int>(recNo));
+        descs[static_cast<std::size_t>(i)] =
+            MakeField(m_table->Id(), length, static_cast<int>(recNo));
     }
-    std::vector<unsigned char> scratch(static_cast<std::size_t>(n) * static_cast<std::size_t>(length));
+    std::vector<unsigned char> scratch(static_cast<std::size_t>(n) *
+                                       static_cast<std::size_t>(length));
     if (Engine().GetFieldEx(m_step, descs.data(), n, scratch.data(), n * length) < 0)
         return false;
     for (int i = 0; i < n; ++i)

@@ -106,7 +106,9 @@ public:
     using CursorApiCached::Seek;
     using CursorApiCached::SeekExact;
     using CursorApiCached::Select;
-    bool Select(const char* chart, long step) { return Select(chart, Number("%04ld", step).c_str()); }
+    bool Select(const char* chart, long step) {
+        return Select(chart, Number("%04ld", step).c_str());
+    }
     bool Seek(const char* chart, long step) { return Seek(chart, Number("%04ld", step).c_str()); }
     bool SeekExact(const char* chart, long step) {
         return SeekExact(chart, Number("%04ld", step).c_str());

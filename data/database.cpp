@@ -11,12 +11,11 @@ std::string EngineName(const char* base, int n) {
 }
 
 std::vector<TableApi*> TDatabase::Tables() {
-    return {&m_sebasic,  &m_secat,    &m_moddest,  &m_sespecs,  &m_seacc,    &m_sesyst,
-            &m_sedest,   &m_sespdesc, &m_comploc,  &m_manlist,  &m_mantoc,   &m_semicon,
-            &m_prtmstr,  &m_prtcat,   &m_symcodes, &m_family,   &m_keycode,  &m_semipic,
-            &m_flowchrt, &m_flowtest, &m_flowopt,  &m_flowdocs, &m_modplst,  &m_replg,
-            &m_sephot,   &m_svrep,    &m_pages,    &m_miscman,  &m_wavepict, &m_waveform,
-            &m_wavemode, &m_sb,       &m_seconn};
+    return {&m_sebasic,  &m_secat,    &m_moddest,  &m_sespecs, &m_seacc,    &m_sesyst,   &m_sedest,
+            &m_sespdesc, &m_comploc,  &m_manlist,  &m_mantoc,  &m_semicon,  &m_prtmstr,  &m_prtcat,
+            &m_symcodes, &m_family,   &m_keycode,  &m_semipic, &m_flowchrt, &m_flowtest, &m_flowopt,
+            &m_flowdocs, &m_modplst,  &m_replg,    &m_sephot,  &m_svrep,    &m_pages,    &m_miscman,
+            &m_wavepict, &m_waveform, &m_wavemode, &m_sb,      &m_seconn};
 }
 
 void TDatabase::Bind(int mode, int language, int disc) {

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-int LanguageIndexFromResources() { return std::atoi(fw::loadString(5212).c_str()); }
+int LanguageIndexFromResources() {
+    return std::atoi(fw::loadString(5212).c_str());
+}
 
 bool TPathMonikerVolume::GetPath(char* buffer, std::size_t maximum) {
     if (!m_volume->RequireDisc(ALL_DISCS))
@@ -74,9 +76,13 @@ TDataManagerApiLocal::TDataManagerApiLocal(int language)
     : TDataManagerAbstract(language), m_volume(m_engine, true), m_database(&m_engine),
       m_pathMoniker(m_volume) {}
 
-TDataManagerApiLocal::~TDataManagerApiLocal() { m_engine.Close(); }
+TDataManagerApiLocal::~TDataManagerApiLocal() {
+    m_engine.Close();
+}
 
-void TDataManagerApiLocal::Open() { m_engine.Open("kordata.dll", 0, "", "", "", "KORA", ""); }
+void TDataManagerApiLocal::Open() {
+    m_engine.Open("kordata.dll", 0, "", "", "", "KORA", "");
+}
 
 bool TDataManagerApiLocal::DocumentPath(std::string& buffer, const TDocRef& document, int disc,
                                         int language) {

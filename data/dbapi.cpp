@@ -44,7 +44,9 @@ constexpr int16_t FAILED_STEP = static_cast<int16_t>(0xFFFF);
 
 TClientAPI::TClientAPI() = default;
 
-TClientAPI::~TClientAPI() { CloseHandleAndFree(); }
+TClientAPI::~TClientAPI() {
+    CloseHandleAndFree();
+}
 
 void TClientAPI::CloseHandleAndFree() {
     if (m_h != 0 && m_entry.SA_CloseApplication != nullptr)
@@ -125,7 +127,8 @@ int DatabaseApi::SetStepItemPosition(int16_t step, const char* key) {
 }
 int DatabaseApi::GetField(int16_t step, int recNo, const SA_FIELD* field, int n, void* buffer,
                           int length) {
-    return m_loaded ? m_entry.SA_GetField(m_h, step, recNo, field, n, buffer, length) : SA_ERR_HANDLE;
+    return m_loaded ? m_entry.SA_GetField(m_h, step, recNo, field, n, buffer, length)
+                    : SA_ERR_HANDLE;
 }
 int DatabaseApi::GetFieldEx(int16_t step, const SA_FIELD* descs, int n, void* buffer, int total) {
     return m_loaded ? m_entry.SA_GetFieldEx(m_h, step, descs, n, buffer, total) : SA_ERR_HANDLE;

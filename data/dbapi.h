@@ -50,7 +50,9 @@ struct KordataEntryPoints {
 };
 
 // A step id that names a step (bit 15 clear).
-inline bool StepOk(int16_t step) { return (static_cast<uint16_t>(step) & SA_STEP_FAILED) == 0; }
+inline bool StepOk(int16_t step) {
+    return (static_cast<uint16_t>(step) & SA_STEP_FAILED) == 0;
+}
 
 // The state of the binding: library, handle, last result, entry points. Zeroed at
 // construction; destruction closes the handle and frees the library as Close does.

@@ -64,7 +64,8 @@ protected:
 
 class TVolumeApi : public TVolumeAbstract {
 public:
-    TVolumeApi(DatabaseApi& engine, bool mayPrompt) : TVolumeAbstract(mayPrompt), m_engine(&engine) {}
+    TVolumeApi(DatabaseApi& engine, bool mayPrompt)
+        : TVolumeAbstract(mayPrompt), m_engine(&engine) {}
 
     const char* CurrentRoot() override { return RootIn(m_discs); }
     // With notify, tells the engine first that the drives may have changed.

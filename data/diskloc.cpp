@@ -21,8 +21,8 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// One token of a Disk list: a letter A-Z (its place in the alphabet from 0) or a decimal
-// number. None for anything else.
+// One token of a Disk list: a letter A-Z (its place in the alphabet from 0) or its leading
+// decimal number. None for anything else (the token is skipped).
 std::optional<int> discToken(std::string_view token) {
     token = trim(token);
     if (token.size() == 1) {
@@ -32,7 +32,7 @@ std::optional<int> discToken(std::string_view token) {
     }
     int value = 0;
     auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (ec != std::errc() || end != token.data() + token.size() || token.empty())
+    if (ec != std::errc() || end == token.data())
         return std::nullopt;
     return value;
 }
@@ -96,7 +96,8 @@ uint16_t TVolumeLocal::Scan(bool /*notify*/) {
 std::string TVolumeLocal::CdInfo(const char* key, const char* defaultValue,
                                  std::size_t maxLength) const {
     if (!m_overrideFile.empty()) {
-        std::string value = plat::ProfileFile(m_overrideFile).readString("CDInfo", key, "", maxLength);
+        std::string value =
+            plat::ProfileFile(m_overrideFile).readString("CDInfo", key, "", maxLength);
         if (!value.empty())
             return value;
     }
@@ -172,14 +173,19 @@ void TVolumeLocal::FindDiscs(const char* name, const std::string& configFile) {
             continue;
         switch (drive->type) {
         case plat::DriveType::Fixed:
-        case plat::DriveType::Remote: Examine(drive->root, true); break;
-        case plat::DriveType::CdRom: Examine(drive->root, false); break;
+        case plat::DriveType::Remote:
+            Examine(drive->root, true);
+            break;
+        case plat::DriveType::CdRom:
+            Examine(drive->root, false);
+            break;
         case plat::DriveType::Removable:
         case plat::DriveType::RamDisk:
             if (scanAll)
                 Examine(drive->root, false);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -260,21 +266,28 @@ int TVolumeLocal::ReadInfo(const std::string& file, bool is32, TDiskInfo& info) 
             break;
         rest.remove_prefix(comma + 1);
     }
-    std::optional<int> first = discToken(tokens[0]);
+    // The first number is the disc's own; the others (as signed bytes) follow it.
+    std::optional<int> first;
+    std::size_t further = 0;
+    for (std::string_view token : tokens) {
+        std::optional<int> d = discToken(token);
+        if (!d)
+            continue;
+        if (!first) {
+            first = d;
+        } else if (further < std::size(info.further) && *d >= 0 && *d <= 127) {
+            info.further[further++] = static_cast<signed char>(*d);
+        }
+    }
     if (!first || *first < 0)
         return -1;
-    std::size_t further = 0;
-    for (std::size_t i = 1; i < tokens.size() && further < std::size(info.further); ++i) {
-        std::optional<int> d = discToken(tokens[i]);
-        if (d && *d >= 0 && *d <= 127)
-            info.further[further++] = static_cast<signed char>(*d);
-    }
 
     info.release = scaledDecimal(profile.readString("Info", "Release"), 10.0);
     info.date = profile.readInt("Info", "Date", 0);
     info.indexYear = profile.readInt("Info", "IndexYear", 0);
     info.flags = profile.readInt("Info", "Flags", 0);
     std::string version = profile.readString(section, "Version");
-    info.version = is32 ? scaledDecimal(version, 100.0) : plat::parseProfileInt(version).value_or(0);
+    info.version =
+        is32 ? scaledDecimal(version, 100.0) : plat::parseProfileInt(version).value_or(0);
     return *first;
 }

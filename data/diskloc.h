@@ -55,7 +55,8 @@ public:
     const TDiscTable& Discs() const { return m_discs; }
 
 private:
-    std::string CdInfo(const char* key, const char* defaultValue, std::size_t maxLength = 259) const;
+    std::string CdInfo(const char* key, const char* defaultValue,
+                       std::size_t maxLength = 259) const;
     int CdInfoInt(const char* key, int defaultValue) const;
 
     std::string m_configFile;

@@ -11,7 +11,9 @@ char LanguageLetter(int language) {
     return (language >= 0 && language <= 4) ? LANGUAGE_LETTERS[language] : LANGUAGE_LETTERS[0];
 }
 
-TDocRef::TDocRef(std::string_view key) { plat::copyField(m_key, key); }
+TDocRef::TDocRef(std::string_view key) {
+    plat::copyField(m_key, key);
+}
 
 int16_t TDocRef::MaskFromTable(TableDoc& table) const {
     if (m_key[0] == '\0')
@@ -31,7 +33,9 @@ std::string format(const char* fmt, auto... args) {
 }
 
 // The name and extension parts of a page or connection key: characters 1-7, and the rest.
-const char* extensionOf(const char* key) { return std::strlen(key) > 7 ? key + 7 : ""; }
+const char* extensionOf(const char* key) {
+    return std::strlen(key) > 7 ? key + 7 : "";
+}
 
 } // namespace
 
@@ -40,7 +44,9 @@ std::string TDocRefSb::RelativePath(int disc, int language) const {
         return format("SB%c%d\\%s.PDF", LanguageLetter(language), disc, m_key);
     return format("SB%c\\%s.PDF", LanguageLetter(language), m_key);
 }
-int16_t TDocRefSb::DiscMask(TDatabase& database) const { return MaskFromTable(database.Sb()); }
+int16_t TDocRefSb::DiscMask(TDatabase& database) const {
+    return MaskFromTable(database.Sb());
+}
 
 std::string TDocRefPages::RelativePath(int disc, int /*language*/) const {
     if (disc != 0)
@@ -63,4 +69,6 @@ int16_t TDocRefSeconn::DiscMask(TDatabase& database) const {
 std::string TDocRefWavepict::RelativePath(int /*disc*/, int /*language*/) const {
     return format("WAVEPICT\\%s.PDF", m_key);
 }
-int16_t TDocRefWavepict::DiscMask(TDatabase& /*database*/) const { return -1; }
+int16_t TDocRefWavepict::DiscMask(TDatabase& /*database*/) const {
+    return -1;
+}

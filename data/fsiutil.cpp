@@ -59,7 +59,9 @@ std::size_t TField::Get(int i, char* buffer, std::size_t maximum) const {
 }
 
 namespace {
-bool isStripped(char c) { return c == '-' || c == ' ' || c == '/'; }
+bool isStripped(char c) {
+    return c == '-' || c == ' ' || c == '/';
+}
 } // namespace
 
 std::string Pattern(std::string_view key, bool strip, bool wrap) {

@@ -71,7 +71,8 @@ public:
     Slot Lookup(ARG key, bool promote) {
         // 1. A match.
         Entry* pprev = nullptr;
-        for (Entry* current = m_inUse; current != nullptr; pprev = current, current = current->m_next) {
+        for (Entry* current = m_inUse; current != nullptr;
+             pprev = current, current = current->m_next) {
             if (current->key == key) {
                 if (promote && pprev != nullptr) {
                     pprev->m_next = current->m_next;
@@ -123,7 +124,8 @@ public:
     // The value of key, moved to the head; none when absent. Nothing is inserted.
     VALUE* Find(ARG key) {
         Entry* pprev = nullptr;
-        for (Entry* current = m_inUse; current != nullptr; pprev = current, current = current->m_next) {
+        for (Entry* current = m_inUse; current != nullptr;
+             pprev = current, current = current->m_next) {
             if (current->key == key) {
                 if (pprev != nullptr) {
                     pprev->m_next = current->m_next;
@@ -146,7 +148,8 @@ public:
     // Gives the entry of a value slot back to the free list (a read that failed to fill it).
     void Discard(VALUE* slot) {
         Entry* pprev = nullptr;
-        for (Entry* current = m_inUse; current != nullptr; pprev = current, current = current->m_next) {
+        for (Entry* current = m_inUse; current != nullptr;
+             pprev = current, current = current->m_next) {
             if (&current->value == slot) {
                 if (pprev != nullptr)
                     pprev->m_next = current->m_next;

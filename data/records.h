@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <utility>
 
-template <int N> struct TextFormat {
-    static constexpr int size = N;
-};
+template <int N> struct TextFormat { static constexpr int size = N; };
 
 template <int SIZE, int HEAD> struct RecordLayout {
     unsigned char head[HEAD];
     char text[SIZE - HEAD];
 };
-template <int SIZE> struct RecordLayout<SIZE, 0> {
-    char text[SIZE];
-};
+template <int SIZE> struct RecordLayout<SIZE, 0> { char text[SIZE]; };
 
 inline uint16_t ReadU16(const unsigned char* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));

@@ -4,9 +4,13 @@
 
 namespace fw {
 
-TReadFile::TReadFile(const std::string& path) { Open(path); }
+TReadFile::TReadFile(const std::string& path) {
+    Open(path);
+}
 
-TReadFile::~TReadFile() { Close(); }
+TReadFile::~TReadFile() {
+    Close();
+}
 
 bool TReadFile::Open(const std::string& path) {
     Close();
@@ -32,9 +36,13 @@ void TReadFile::Close() {
     m_position = 0;
 }
 
-std::int64_t TReadFile::Size() { return m_size; }
+std::int64_t TReadFile::Size() {
+    return m_size;
+}
 
-std::int64_t TReadFile::Position() { return m_position; }
+std::int64_t TReadFile::Position() {
+    return m_position;
+}
 
 std::int64_t TReadFile::SeekTarget(std::int64_t now, std::int64_t size, std::int64_t offset,
                                    int origin) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -34,13 +33,14 @@ bool underDirectory(std::string_view path, std::string_view dir) {
 
 bool isPseudo(const std::string& type, const std::string& root) {
     static const char* const pseudo[] = {
-        "proc",   "sysfs",     "devtmpfs", "devpts",  "cgroup",     "cgroup2",   "securityfs",
-        "debugfs", "tracefs",  "configfs", "fusectl", "mqueue",     "hugetlbfs", "pstore",
-        "bpf",    "autofs",    "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",  "selinuxfs"};
+        "proc",    "sysfs",   "devtmpfs",    "devpts",   "cgroup",     "cgroup2",   "securityfs",
+        "debugfs", "tracefs", "configfs",    "fusectl",  "mqueue",     "hugetlbfs", "pstore",
+        "bpf",     "autofs",  "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",      "selinuxfs"};
     for (const char* p : pseudo)
         if (type == p)
             return true;
-    if (underDirectory(root, "/proc") || underDirectory(root, "/sys") || underDirectory(root, "/dev"))
+    if (underDirectory(root, "/proc") || underDirectory(root, "/sys") ||
+        underDirectory(root, "/dev"))
         return true;
     if (underDirectory(root, "/run") && !underDirectory(root, "/run/media"))
         return true;
@@ -55,8 +55,8 @@ bool blockDeviceRemovable(const std::string& device) {
     std::filesystem::path dev = std::filesystem::canonical(device, ec);
     if (ec)
         return false;
-    std::filesystem::path sys = std::filesystem::canonical(
-        std::filesystem::path("/sys/class/block") / dev.filename(), ec);
+    std::filesystem::path sys =
+        std::filesystem::canonical(std::filesystem::path("/sys/class/block") / dev.filename(), ec);
     if (ec)
         return false;
     for (const auto& dir : {sys, sys.parent_path()}) {
@@ -72,6 +72,12 @@ std::string withSlash(std::string path) {
     if (path.empty() || path.back() != '/')
         path += '/';
     return path;
+}
+
+void sortByRoot(std::vector<MountedVolume>& volumes) {
+    std::stable_sort(
+        volumes.begin(), volumes.end(),
+        [](const MountedVolume& a, const MountedVolume& b) { return a.root < b.root; });
 }
 
 int letterIndex(char letter) {
@@ -97,8 +103,7 @@ std::vector<MountedVolume> mountedVolumes() {
         v.removable = blockDeviceRemovable(v.device);
         volumes.push_back(std::move(v));
     }
-    std::sort(volumes.begin(), volumes.end(),
-              [](const MountedVolume& a, const MountedVolume& b) { return a.root < b.root; });
+    sortByRoot(volumes);
     return volumes;
 }
 
@@ -106,13 +111,13 @@ DriveType classifyVolume(const MountedVolume& volume) {
     const std::string& type = volume.fileSystemType;
     if (type == "iso9660" || type == "udf")
         return DriveType::CdRom;
-    static const char* const network[] = {"nfs", "nfs4", "cifs", "smb", "smb2", "smb3", "smbfs",
-                                          "ncpfs", "afs", "9p"};
+    static const char* const network[] = {"nfs",  "nfs4",  "cifs",  "smb", "smb2",
+                                          "smb3", "smbfs", "ncpfs", "afs", "9p"};
     for (const char* n : network)
         if (type == n)
             return DriveType::Remote;
     static const char* const networkFuse[] = {"fuse.sshfs", "fuse.smbnetfs", "fuse.curlftpfs",
-                                              "fuse.davfs", "fuse.rclone", "fuse.gvfsd-fuse"};
+                                              "fuse.davfs", "fuse.rclone",   "fuse.gvfsd-fuse"};
     for (const char* n : networkFuse)
         if (type == n)
             return DriveType::Remote;
@@ -128,6 +133,7 @@ DriveType classifyVolume(const MountedVolume& volume) {
 std::vector<Drive> drives() {
     std::array<Drive, 26> byLetter{};
     std::vector<MountedVolume> volumes = mountedVolumes();
+    sortByRoot(volumes);
     auto root = std::find_if(volumes.begin(), volumes.end(),
                              [](const MountedVolume& v) { return v.root == "/"; });
     if (root != volumes.end()) {
@@ -138,8 +144,8 @@ std::vector<Drive> drives() {
     for (const MountedVolume& v : volumes) {
         if (next >= 26)
             break;
-        byLetter[static_cast<std::size_t>(next)] = {static_cast<char>('A' + next), withSlash(v.root),
-                                                    classifyVolume(v)};
+        byLetter[static_cast<std::size_t>(next)] = {static_cast<char>('A' + next),
+                                                    withSlash(v.root), classifyVolume(v)};
         ++next;
     }
     for (int i = 0; i < 26; ++i)
@@ -199,7 +205,12 @@ std::optional<std::string> resolveDrivePath(std::string_view path) {
         std::string_view rest = path.substr(2);
         while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/'))
             rest.remove_prefix(1);
-        return d->root + localName(rest);
+        std::string joined = d->root + localName(rest);
+        if (!rest.empty() && !fileExists(joined) && !directoryExists(joined)) {
+            if (std::optional<std::string> found = findFile(d->root, rest))
+                return *found; // spelled differently on disc
+        }
+        return joined;
     }
     return localName(path);
 }

@@ -62,7 +62,8 @@ void unmapDrive(char letter);
 void clearDriveMappings();
 
 // A name as the data set's settings write it, for this system: "X:\dir\name" becomes the
-// letter's root joined with dir/name (none when the letter stands for nothing); any other
+// letter's root joined with dir/name, as the volume spells it when only the case differs
+// (none when the letter stands for nothing); any other
 // name only has its '\' turned into '/'.
 std::optional<std::string> resolveDrivePath(std::string_view path);
 

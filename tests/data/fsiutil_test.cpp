@@ -34,12 +34,8 @@ TEST(SplitFields, CutsAtTabsAndLeavesMissingFieldsEmpty) {
         int n;
         std::vector<std::string> fields;
     } cases[] = {
-        {"a\tb", 3, {"a", "b", ""}},
-        {"a\tb\tc", 2, {"a", "b\tc"}},
-        {"", 2, {"", ""}},
-        {"only", 1, {"only"}},
-        {"\t\t", 3, {"", "", ""}},
-        {"x\t", 2, {"x", ""}},
+        {"a\tb", 3, {"a", "b", ""}}, {"a\tb\tc", 2, {"a", "b\tc"}}, {"", 2, {"", ""}},
+        {"only", 1, {"only"}},       {"\t\t", 3, {"", "", ""}},     {"x\t", 2, {"x", ""}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(split(c.text, c.n), c.fields) << "text \"" << c.text << "\" into " << c.n;
