@@ -1,0 +1,50 @@
+#include "engine/localtransport.h"
+
+#include "engine/core.h"
+
+namespace kordata {
+
+LocalTransport::LocalTransport(std::string appName)
+    : m_appName(std::move(appName)), m_core(EngineCore::openLocal(m_appName)) {}
+
+LocalTransport::LocalTransport(std::string appName, std::shared_ptr<EngineCore> core)
+    : m_appName(std::move(appName)), m_core(std::move(core)) {}
+
+LocalTransport::~LocalTransport() = default;
+
+std::shared_ptr<EngineCore> LocalTransport::core() const {
+    std::lock_guard lock(m_mutex);
+    return m_core;
+}
+
+int LocalTransport::catalogue(std::vector<TableInfo>& tables) {
+    tables = core()->catalogue();
+    return 0;
+}
+
+int LocalTransport::discs(DiscSummary& summary) {
+    summary = core()->summary();
+    return 0;
+}
+
+int LocalTransport::rescan() {
+    std::shared_ptr<EngineCore> fresh = EngineCore::openLocal(m_appName);
+    std::lock_guard lock(m_mutex);
+    m_core = std::move(fresh);
+    return 0;
+}
+
+std::int64_t LocalTransport::count(const StepSpec& step) {
+    return core()->count(step);
+}
+
+std::int64_t LocalTransport::position(const StepSpec& step, std::string_view key) {
+    return core()->position(step, key);
+}
+
+int LocalTransport::read(const StepSpec& step, std::span<const FieldRead> reads, std::uint8_t* out,
+                         std::int32_t* lengths) {
+    return core()->read(step, reads, out, lengths);
+}
+
+} // namespace kordata

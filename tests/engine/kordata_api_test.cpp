@@ -1,0 +1,436 @@
+// libkordata.so through dlopen, as the application uses it, on the sample set of fixture.h.
+#include "engine/fixture.h"
+#include "engine/kordata_lib.h"
+#include "plat/util.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using engine_test::KordataLib;
+
+constexpr int16_t NONE = -1;
+
+bool failed(int16_t step) {
+    return (static_cast<uint16_t>(step) & SA_STEP_FAILED) != 0;
+}
+
+SA_FIELD field(int32_t id, int32_t length, int32_t recNo = 0) {
+    SA_FIELD f{};
+    f.fieldId = id;
+    f.length = length;
+    f.type = SA_TYPE_CHAR;
+    f.recNo = recNo;
+    return f;
+}
+
+class KordataApi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_root = new testing_support::TempDir;
+        engine_test::writeSampleSet(s_root->path());
+    }
+    static void TearDownTestSuite() {
+        delete s_root;
+        s_root = nullptr;
+    }
+
+    static std::string disc(const char* name) { return s_root->path() + "/" + name; }
+    static std::string allDiscs() {
+        return disc("damaged") + ":" + disc("disc2") + ":" + disc("foreign") + ":" +
+               disc("noinfo") + ":" + disc("disc1");
+    }
+
+    void SetUp() override {
+        ::setenv("KORDATA_CONFIG", "", 1);
+        ::setenv("KORDATA_DISCS", allDiscs().c_str(), 1);
+        ASSERT_EQ(k.SetRemote(0), 0);
+        ASSERT_EQ(k.SA_OpenApplication(&h, "", "", "", "KORA", ""), 0);
+        ASSERT_GT(h, 0);
+    }
+    void TearDown() override {
+        if (h != 0) {
+            EXPECT_EQ(k.SA_CloseApplication(&h), 0);
+        }
+    }
+
+    int16_t newStep(const char* name, const char* info = nullptr, const char* from = nullptr,
+                    const char* to = nullptr) {
+        int16_t step = k.SA_NewStep(h, -1, name);
+        EXPECT_FALSE(failed(step)) << name;
+        if (info != nullptr) {
+            EXPECT_GE(k.SA_SetStepInfo(h, step, info), 0);
+        }
+        if (from != nullptr) {
+            EXPECT_GE(k.SA_SelectItems(h, step, from, to != nullptr ? to : from), 0);
+        }
+        return step;
+    }
+
+    // Text field 0 of every record the step selects, read in one batch.
+    std::vector<std::string> keys(int16_t step, int tableId, int size, int head) {
+        int n = k.SA_GetStepCount(h, step);
+        EXPECT_GE(n, 0);
+        if (n <= 0)
+            return {};
+        std::vector<SA_FIELD> descs;
+        for (int i = 0; i < n; ++i)
+            descs.push_back(field(tableId, size, i));
+        std::vector<char> buffer(static_cast<std::size_t>(n * size));
+        EXPECT_EQ(k.SA_GetFieldEx(h, step, descs.data(), n, buffer.data(), n * size), n * size);
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) {
+            std::string text(buffer.data() + i * size + head);
+            out.emplace_back(plat::nthField(text.c_str(), '\t', 0));
+        }
+        return out;
+    }
+    std::vector<std::string> models(int16_t step) { return keys(step, 100, 137, 9); }
+
+    KordataLib& k = KordataLib::get();
+    int h = 0;
+    static testing_support::TempDir* s_root;
+};
+
+testing_support::TempDir* KordataApi::s_root = nullptr;
+
+TEST_F(KordataApi, ListsTheDiscsItCanReadAndRescansOnRequest) {
+    uint8_t description[SA_CD_DESCRIPTION_SIZE];
+    std::memset(description, 0xAA, sizeof description);
+    ASSERT_EQ(k.SA_GetCDDescription(h, description), 0);
+    int32_t entries = 0;
+    std::memcpy(&entries, description + SA_CD_ENTRY_COUNT_OFFSET, 4);
+    EXPECT_EQ(entries, 2) << "damaged, foreign and noinfo are skipped";
+    EXPECT_STREQ(reinterpret_cast<char*>(description), "KORA");
+    int32_t release = 0;
+    std::memcpy(&release, description + 36, 4);
+    EXPECT_EQ(release, 21);
+
+    uint8_t entry[SA_CD_LIST_ENTRY_SIZE];
+    int32_t number = -1;
+    ASSERT_EQ(k.SA_GetCDListEntry(h, 0, entry), 0);
+    std::memcpy(&number, entry, 4);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(entry + 4)), disc("disc1") + "/");
+    ASSERT_EQ(k.SA_GetCDListEntry(h, 1, entry), 0);
+    std::memcpy(&number, entry, 4);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(entry + 4)), disc("disc2") + "/");
+    EXPECT_LT(k.SA_GetCDListEntry(h, 2, entry), 0);
+
+    // config.ini names disc 3 (relative to itself); after a rescan it is served too.
+    engine_test::writeSampleDisc(disc("config/disc3"), 2);
+    ASSERT_TRUE(
+        plat::writeFileAtomically(disc("config/config.ini"), "[CDInfo]\r\nDISK1=disc3\r\n"));
+    int16_t parts3 = k.SA_NewStep(h, -1, "103");
+    EXPECT_TRUE(failed(parts3));
+    ::setenv("KORDATA_CONFIG", disc("config/config.ini").c_str(), 1);
+    ASSERT_EQ(k.SA_NotifyAPICDConfigChange(h), 0);
+    ASSERT_EQ(k.SA_GetCDDescription(h, description), 0);
+    std::memcpy(&entries, description + SA_CD_ENTRY_COUNT_OFFSET, 4);
+    EXPECT_EQ(entries, 3);
+    parts3 = newStep("103");
+    EXPECT_EQ(k.SA_GetStepCount(h, parts3), 5);
+}
+
+TEST_F(KordataApi, PerDiscTablesComeFromTheirDiscAndGlobalOnesFromTheFirst) {
+    EXPECT_EQ(k.SA_GetStepCount(h, newStep("101")), 3);
+    EXPECT_EQ(k.SA_GetStepCount(h, newStep("102")), 4);
+    // disc2's product table has one more record; the lowest disc serves the table.
+    int16_t products = newStep("1");
+    EXPECT_EQ(k.SA_GetStepCount(h, products), 6);
+    EXPECT_EQ(k.SA_GetStepRange(h, products), 6);
+    EXPECT_TRUE(failed(k.SA_NewStep(h, -1, "103")));
+}
+
+TEST_F(KordataApi, SelectsKeyRangesAndPrefixesWithoutRegardToCase) {
+    struct Case {
+        const char* from;
+        const char* to;
+        std::vector<std::string> models;
+    } cases[] = {
+        {"KV-12", "KV-12", {"KV-1200", "kv-1250"}},
+        {"kv-", "KV-", {"KV-1200", "kv-1250", "KV-2100"}},
+        {"KV-1200\t", "KV-1200\t", {"KV-1200"}},
+        {"KV-1200\tTV\tdescription", "KV-1200\tTV\tdescription", {"KV-1200"}},
+        {"A", "KV-1", {"AB-100", "CCD-TR12", "KV-1200", "kv-1250"}},
+        {"B", "C", {"CCD-TR12"}},
+        {"KV-1251", "SLV", {"KV-2100", "SLV-E12"}},
+        {"Z", "Z", {}},
+        {"", "", {"AB-100", "CCD-TR12", "KV-1200", "kv-1250", "KV-2100", "SLV-E12"}},
+    };
+    int16_t step = newStep("1");
+    EXPECT_EQ(models(step).size(), 6u) << "a new step on a table reads the whole table";
+    for (const Case& c : cases) {
+        // One step reused, as a cursor does: cleared, then selected again.
+        EXPECT_EQ(k.SA_ClearStep(h, step), 0);
+        EXPECT_EQ(k.SA_GetStepCount(h, step), 0);
+        EXPECT_GE(k.SA_SelectItems(h, step, c.from, c.to), 0);
+        EXPECT_EQ(models(step), c.models) << c.from << " .. " << c.to;
+        EXPECT_EQ(k.SA_GetStepRange(h, step), 6);
+    }
+}
+
+TEST_F(KordataApi, SearchesIndexesExactlyAndWithWildcards) {
+    struct Case {
+        const char* index;
+        const char* info;
+        const char* value;
+        std::vector<std::string> models;
+    } cases[] = {
+        {"40", "USEEXACTWILDCARD", "$KV1200$", {"KV-1200"}},
+        {"40", "USEEXACTWILDCARD", "$kv1250$", {"kv-1250"}},
+        {"40", "USEEXACTWILDCARD", "$KV12*$", {}},
+        {"40", "USEEXACTWILDCARD", "$KV12", {}},
+        {"40", "USEWILDCARD", "$KV12*$", {"KV-1200", "kv-1250"}},
+        {"40", "USEWILDCARD", "$KV*", {"KV-1200", "kv-1250", "KV-2100"}},
+        {"40", "USEWILDCARD", "*12*$", {"CCD-TR12", "KV-1200", "kv-1250", "SLV-E12"}},
+        {"40", "USEWILDCARD", "**12**", {"CCD-TR12", "KV-1200", "kv-1250", "SLV-E12"}},
+        {"40", "USEWILDCARD", "*E12$", {"SLV-E12"}},
+        {"40", "USEWILDCARD", "*1*0*$", {"AB-100", "KV-1200", "kv-1250", "KV-2100"}},
+        {"40",
+         "USEWILDCARD",
+         "$*$",
+         {"AB-100", "CCD-TR12", "KV-1200", "kv-1250", "KV-2100", "SLV-E12"}},
+        {"40",
+         "USEWILDCARD",
+         "*",
+         {"AB-100", "CCD-TR12", "KV-1200", "kv-1250", "KV-2100", "SLV-E12"}},
+        {"40", "USEWILDCARD", "$KV1200$", {"KV-1200"}},
+        {"40", "USEWILDCARD", "$KV1200", {}},
+        {"40", "USEWILDCARD", "KV*", {}},
+        {"41", "USEEXACTWILDCARD", "TV", {"KV-1200", "kv-1250", "KV-2100"}},
+        {"41", "USEEXACTWILDCARD", "T", {}},
+        {"41", "USEWILDCARD", "?V", {}},
+        {"41", "USEWILDCARD", "*A*", {"AB-100", "CCD-TR12"}},
+    };
+    for (const Case& c : cases) {
+        int16_t step = newStep(c.index, c.info, c.value);
+        EXPECT_EQ(models(step), c.models) << c.index << " " << c.info << " " << c.value;
+        EXPECT_EQ(k.SA_GetStepRange(h, step), 6);
+        EXPECT_EQ(k.SA_DeleteStep(h, step), 0);
+    }
+    // A new step on an index selects nothing until it is given a value.
+    int16_t empty = newStep("40");
+    EXPECT_EQ(k.SA_GetStepCount(h, empty), 0);
+}
+
+TEST_F(KordataApi, IntersectsFiltersAndPositions) {
+    int16_t tv = newStep("41", "USEEXACTWILDCARD", "TV");
+    int16_t twelve = newStep("40", "USEWILDCARD", "*12*$");
+    int16_t both[2] = {tv, twelve};
+    int32_t result[2] = {0, 0};
+    int16_t anded = k.SA_ExecuteAnd(h, -1, both, result, 2);
+    ASSERT_FALSE(failed(anded));
+    EXPECT_EQ(result[0], anded);
+    EXPECT_EQ(result[1], 2);
+    EXPECT_EQ(models(anded), (std::vector<std::string>{"KV-1200", "kv-1250"}));
+    EXPECT_EQ(models(tv).size(), 3u) << "the parts are unchanged";
+
+    // An intersection with a key selection of the table itself, and of an intersection.
+    int16_t prefix = newStep("1", nullptr, "KV-2", "SLV");
+    int16_t three[2] = {anded, prefix};
+    int16_t none = k.SA_ExecuteAnd(h, -1, three, result, 2);
+    ASSERT_FALSE(failed(none));
+    EXPECT_EQ(result[1], 0);
+
+    int16_t pictures = newStep("15");
+    int16_t mixed[2] = {tv, pictures};
+    EXPECT_TRUE(failed(k.SA_ExecuteAnd(h, -1, mixed, result, 2)));
+
+    // A position step over the whole table, limited to a selection, as cursors make it.
+    int16_t whole = newStep("1");
+    struct Case {
+        const char* key;
+        int wholeTable;
+        int inSelection;
+    } cases[] = {{"", 0, 0},           {"A", 0, 0},       {"KV", 2, 1},      {"kv-1250", 3, 2},
+                 {"KV-1250\tZ", 4, 3}, {"KV-2100", 4, 3}, {"SLV-E12", 5, 3}, {"ZZ", 6, 4}};
+    int16_t positions = newStep("1");
+    ASSERT_EQ(k.SA_SetStepFilter(h, positions, twelve, 0), 0);
+    EXPECT_EQ(k.SA_GetStepCount(h, positions), 4);
+    for (const Case& c : cases) {
+        EXPECT_EQ(k.SA_SetStepItemPosition(h, whole, c.key), c.wholeTable) << c.key;
+        EXPECT_EQ(k.SA_SetStepItemPosition(h, positions, c.key), c.inSelection) << c.key;
+    }
+    EXPECT_EQ(k.SA_SetStepFilter(h, positions, NONE, 0), 0);
+    EXPECT_EQ(k.SA_GetStepCount(h, positions), 6);
+    EXPECT_LT(k.SA_SetStepFilter(h, positions, pictures, 0), 0) << "another table";
+    EXPECT_LT(k.SA_SetStepFilter(h, positions, tv, 1), 0) << "unknown flags";
+}
+
+TEST_F(KordataApi, ReadsRecordBlocksAndBlobs) {
+    // The whole table by its id: head, text, terminator, zeros up to the record size.
+    std::vector<uint8_t> block(137, 0xEE);
+    SA_FIELD products = field(100, 137);
+    ASSERT_EQ(k.SA_GetField(h, NONE, 0, &products, 1, block.data(), 137), 137);
+    std::string text = "AB-100\tAU\tdescription";
+    EXPECT_EQ(block[0], 0x81);
+    EXPECT_EQ(block[8], 0x07);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block.data() + 9)), text);
+    for (std::size_t i = 9 + text.size(); i < block.size(); ++i)
+        ASSERT_EQ(block[i], 0) << i;
+
+    // Cut to the smaller of the two lengths; nothing written past it.
+    std::vector<uint8_t> small(16, 0xEE);
+    EXPECT_EQ(k.SA_GetField(h, NONE, 0, &products, 1, small.data(), 12), 12);
+    EXPECT_EQ(small[12], 0xEE);
+    SA_FIELD shortField = field(100, 5);
+    EXPECT_EQ(k.SA_GetField(h, NONE, 0, &shortField, 1, small.data(), 16), 5);
+
+    // A window of a selection, in one call.
+    int16_t kv = newStep("1", nullptr, "KV", "KV");
+    SA_FIELD window[2] = {field(100, 137, 2), field(100, 137, 0)};
+    std::vector<char> two(2 * 137 + 1, '#');
+    ASSERT_EQ(k.SA_GetFieldEx(h, kv, window, 2, two.data(), 2 * 137), 2 * 137);
+    EXPECT_STREQ(two.data() + 9, "KV-2100\tTV\tdescription");
+    EXPECT_STREQ(two.data() + 137 + 9, "KV-1200\tTV\tdescription");
+    EXPECT_EQ(two[2 * 137], '#');
+
+    // Pictures: blob field 130, with and without a step; a record without one fails.
+    uint8_t picture[8] = {};
+    SA_FIELD blob = field(130, 8);
+    EXPECT_EQ(k.SA_GetField(h, NONE, 0, &blob, 1, picture, 8), 5);
+    EXPECT_EQ(std::memcmp(picture, "\x89PNG!", 5), 0);
+    int16_t pins = newStep("15", nullptr, "PIN-A", "PIN-A");
+    EXPECT_EQ(k.SA_GetField(h, pins, 0, &blob, 1, picture, 3), 3);
+    EXPECT_EQ(k.SA_GetField(h, NONE, 1, &blob, 1, picture, 8), SA_ERR_NOBLOB);
+    SA_FIELD wrongTable = field(101, 65);
+    EXPECT_EQ(k.SA_GetField(h, pins, 0, &wrongTable, 1, picture, 8), SA_ERR_TABLE);
+}
+
+TEST_F(KordataApi, RefusesBadArgumentsAndKeepsWorking) {
+    int16_t step = newStep("1");
+    int other = 0;
+    ASSERT_EQ(k.SA_OpenApplication(&other, "", "", "", "KORA", ""), 0);
+    int16_t foreign = k.SA_NewStep(other, -1, "1");
+    ASSERT_FALSE(failed(foreign));
+    int16_t deleted = newStep("1");
+    ASSERT_EQ(k.SA_DeleteStep(h, deleted), 0);
+
+    char buffer[64];
+    std::memset(buffer, 0x5C, sizeof buffer);
+    SA_FIELD f = field(100, 137);
+    SA_FIELD negative = field(100, -1);
+    SA_FIELD descs[2] = {field(100, 137, 0), field(100, 137, 1)};
+    SA_FIELD badRecord[1] = {field(100, 10, 6)};
+    int16_t pair[2] = {step, deleted};
+    int32_t result[2];
+    struct Case {
+        const char* what;
+        int result;
+    } cases[] = {
+        {"open without handle pointer", k.SA_OpenApplication(nullptr, "", "", "", "KORA", "")},
+        {"close without pointer", k.SA_CloseApplication(nullptr)},
+        {"unknown handle", k.SA_GetStepCount(h + 1000, step)},
+        {"unknown table", k.SA_NewStep(h, -1, "999")},
+        {"null name", k.SA_NewStep(h, -1, nullptr)},
+        {"overlong name", k.SA_NewStep(h, -1, std::string(5000, '1').c_str())},
+        {"deleted step", k.SA_GetStepCount(h, deleted)},
+        {"deleted twice", k.SA_DeleteStep(h, deleted)},
+        {"step of another handle", k.SA_GetStepCount(h, foreign)},
+        {"negative step", k.SA_ClearStep(h, -7)},
+        {"null from", k.SA_SelectItems(h, step, nullptr, "A")},
+        {"null to", k.SA_SelectItems(h, step, "A", nullptr)},
+        {"unknown mode", k.SA_SetStepInfo(h, step, "USESOMETHING")},
+        {"null mode", k.SA_SetStepInfo(h, step, nullptr)},
+        {"null key", k.SA_SetStepItemPosition(h, step, nullptr)},
+        {"and of a deleted step", k.SA_ExecuteAnd(h, -1, pair, result, 2)},
+        {"and without steps", k.SA_ExecuteAnd(h, -1, nullptr, result, 2)},
+        {"and without result", k.SA_ExecuteAnd(h, -1, pair, nullptr, 2)},
+        {"and of none", k.SA_ExecuteAnd(h, -1, pair, result, 0)},
+        {"filter by deleted", k.SA_SetStepFilter(h, step, deleted, 0)},
+        {"record past the end", k.SA_GetField(h, step, 6, &f, 1, buffer, 64)},
+        {"negative record", k.SA_GetField(h, step, -1, &f, 1, buffer, 64)},
+        {"huge record", k.SA_GetField(h, NONE, 0x7FFFFFFF, &f, 1, buffer, 64)},
+        {"negative length", k.SA_GetField(h, step, 0, &f, 1, buffer, -5)},
+        {"negative field length", k.SA_GetField(h, step, 0, &negative, 1, buffer, 64)},
+        {"two descriptors", k.SA_GetField(h, step, 0, descs, 2, buffer, 64)},
+        {"null descriptor", k.SA_GetField(h, step, 0, nullptr, 1, buffer, 64)},
+        {"null buffer", k.SA_GetField(h, step, 0, &f, 1, nullptr, 64)},
+        {"unknown field id",
+         [&] {
+             SA_FIELD unknown = field(4242, 10);
+             return k.SA_GetField(h, NONE, 0, &unknown, 1, buffer, 64);
+         }()},
+        {"batch beyond total", k.SA_GetFieldEx(h, step, descs, 2, buffer, 64)},
+        {"batch record past the end", k.SA_GetFieldEx(h, step, badRecord, 1, buffer, 64)},
+        {"batch of none", k.SA_GetFieldEx(h, step, descs, 0, buffer, 64)},
+        {"batch of too many", k.SA_GetFieldEx(h, step, descs, 1 << 30, buffer, 64)},
+        {"null description", k.SA_GetCDDescription(h, nullptr)},
+        {"null entry", k.SA_GetCDListEntry(h, 0, nullptr)},
+        {"negative entry", k.SA_GetCDListEntry(h, -1, buffer)},
+    };
+    for (const Case& c : cases)
+        EXPECT_LT(static_cast<int16_t>(c.result), 0) << c.what;
+    for (unsigned char byte : buffer)
+        ASSERT_EQ(byte, 0x5C) << "nothing written by a refused call";
+
+    EXPECT_EQ(k.SA_CloseApplication(&other), 0);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(k.SA_CloseApplication(&other), SA_ERR_HANDLE);
+    EXPECT_EQ(k.SA_GetStepCount(h, step), 6) << "the engine keeps working";
+
+    // The remote transport is not part of this library yet: opening one fails cleanly.
+    int remote = 0;
+    ASSERT_EQ(k.SetRemote(1), 0);
+    EXPECT_EQ(k.SA_OpenApplication(&remote, "ncacn_ip_tcp", "localhost", "1017", "KORA", ""),
+              SA_ERR_CONNECT);
+    EXPECT_EQ(remote, 0);
+    ASSERT_EQ(k.SetRemote(0), 0);
+}
+
+TEST_F(KordataApi, RunsOutOfStepIdsCleanlyAndRecovers) {
+    std::vector<int16_t> steps;
+    int16_t id = 0;
+    while (steps.size() <= 0x8000 && !failed(id = k.SA_NewStep(h, -1, "1")))
+        steps.push_back(id);
+    EXPECT_TRUE(failed(id));
+    EXPECT_LE(steps.size(), 0x8000u);
+    EXPECT_GT(steps.size(), 0x7F00u);
+    EXPECT_EQ(k.SA_DeleteStep(h, steps.back()), 0);
+    steps.pop_back();
+    int16_t again = k.SA_NewStep(h, -1, "1");
+    EXPECT_FALSE(failed(again));
+    EXPECT_EQ(k.SA_GetStepCount(h, again), 6);
+    for (int16_t s : steps)
+        k.SA_DeleteStep(h, s);
+}
+
+TEST_F(KordataApi, ServesSeveralThreadsAndHandlesAtOnce) {
+    int second = 0;
+    ASSERT_EQ(k.SA_OpenApplication(&second, "", "", "", "KORA", ""), 0);
+    std::atomic<int> wrong{0};
+    auto work = [&](int handle, int seed) {
+        for (int i = 0; i < 300; ++i) {
+            int16_t s = k.SA_NewStep(handle, -1, (i + seed) % 2 ? "40" : "1");
+            if ((i + seed) % 2) {
+                k.SA_SetStepInfo(handle, s, "USEWILDCARD");
+                k.SA_SelectItems(handle, s, "*12*", "*12*");
+                wrong += k.SA_GetStepCount(handle, s) != 4;
+            } else {
+                k.SA_SelectItems(handle, s, "KV", "KV");
+                char block[137];
+                SA_FIELD f = field(100, 137);
+                wrong += k.SA_GetField(handle, s, 1, &f, 1, block, 137) != 137 ||
+                         std::strncmp(block + 9, "kv-1250\t", 8) != 0;
+            }
+            wrong += k.SA_DeleteStep(handle, s) != 0;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back(work, t % 2 ? h : second, t);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(k.SA_CloseApplication(&second), 0);
+}
+
+} // namespace
