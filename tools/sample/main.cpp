@@ -1,0 +1,73 @@
+// tecora-sample: makes the sample catalogue, a fictional maker's service data on three
+// discs, for running and testing the program and for the engine's benchmarks.
+//
+//   tecora-sample --out DIR [--scale N] [--seed S]
+//
+// Writes DIR/disc1, DIR/disc2 and DIR/disc3. Scale 1 is the everyday catalogue (several
+// hundred products); scale 100 the benchmark size; scales below 1 make small test sets.
+// The same seed and scale give the same files.
+#include "tools/sample/assets.h"
+#include "tools/sample/catalogue.h"
+#include "tools/sample/emit.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: tecora-sample --out DIR [--scale N] [--seed S]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string out;
+    double scale = 1.0;
+    unsigned long long seed = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        const char* value = argv[++i];
+        char* end = nullptr;
+        if (arg == "--out") {
+            out = value;
+        } else if (arg == "--scale") {
+            scale = std::strtod(value, &end);
+            if (*end || !(scale > 0) || scale > 1000)
+                return usage();
+        } else if (arg == "--seed") {
+            seed = std::strtoull(value, &end, 10);
+            if (*end)
+                return usage();
+        } else {
+            return usage();
+        }
+    }
+    if (out.empty())
+        return usage();
+
+    // Drawing needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    const sample::Catalogue catalogue = sample::makeCatalogue(seed, scale);
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto files = sample::drawAll(catalogue, threads);
+    std::string error;
+    if (!sample::writeDiscs(catalogue, files, out, error)) {
+        std::fprintf(stderr, "tecora-sample: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("tecora-sample: %zu products, %zu families, %zu parts, %zu bulletins, %zu files in %s\n",
+                catalogue.products.size(), catalogue.families.size(), catalogue.parts.size(),
+                catalogue.bulletins.size(), files.size(), out.c_str());
+    return 0;
+}
