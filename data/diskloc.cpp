@@ -58,10 +58,16 @@ bool sameApplication(std::string_view a, std::string_view b) {
     return plat::equalsNoCase(a, b);
 }
 
-// A directory as this system names it, ending with '/'.
-std::string directoryName(std::string_view path) {
+// A directory as this system names it, ending with '/'. A relative name is taken from the
+// directory of the configuration file, as the engine takes it.
+std::string directoryName(std::string_view path, const std::string& configFile) {
     std::optional<std::string> resolved = plat::resolveDrivePath(path);
     std::string dir = resolved ? *resolved : std::string();
+    if (!dir.empty() && dir.front() != '/') {
+        std::size_t slash = configFile.find_last_of('/');
+        dir = (slash == std::string::npos ? std::string("./") : configFile.substr(0, slash + 1)) +
+              dir;
+    }
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
     return dir;
@@ -150,7 +156,7 @@ void TVolumeLocal::FindDiscs(const char* name, const std::string& configFile) {
             found = true;
             if (path.back() != '\\' && path.back() != '/')
                 path += '\\';
-            Examine(directoryName(path), true);
+            Examine(directoryName(path, configFile), true);
         }
     }
     if (found)
