@@ -115,13 +115,16 @@ TEST_F(Locator, DirectPathsFindTheirDiscs) {
     makeDisc(dir("drive"), "5");
     // A fixed drive with a disc that must not be looked at: DISK values are set.
     m_volumes = {{dir("drive"), "ext4", "/dev/sda1", false}};
-    makeConfig(m_tmp.file("config.ini"), {{"DISK1", dir("one")}, {"DISK2", dir("three") + "\\"}});
+    makeDisc(dir("rel/four"), "3");
+    makeConfig(m_tmp.file("config.ini"), {{"DISK1", dir("one")},
+                                          {"DISK2", dir("three") + "\\"},
+                                          {"DISK3", "rel\\four"}}); // beside config.ini
     TVolumeLocal v = locator();
-    EXPECT_EQ(v.Scan(false), 0b101);
-    EXPECT_EQ(found(v), (std::vector<std::pair<int, std::string>>{{0, slashed("one")},
-                                                                  {2, slashed("three")}}));
+    EXPECT_EQ(v.Scan(false), 0b1101);
+    EXPECT_EQ(found(v), (std::vector<std::pair<int, std::string>>{
+                            {0, slashed("one")}, {2, slashed("three")}, {3, slashed("rel/four")}}));
     EXPECT_STREQ(v.Discs().entries[2].root, slashed("three").c_str());
-    EXPECT_EQ(v.Best().entryCount, 2);
+    EXPECT_EQ(v.Best().entryCount, 3);
     EXPECT_EQ(v.Best().release, 21);
 }
 
