@@ -117,7 +117,7 @@ void refText(PdfDoc& doc, const Box& b, const std::string& ref, double size) {
 
 void titleBlock(PdfDoc& doc, const Family& f, const Volume& v, const std::string& title) {
     QPainter& p = doc.painter();
-    const double x = doc.width() - 290, y = doc.height() - 70;
+    const double x = doc.width() - 290, y = doc.height() - 77;
     p.setPen(QPen(INK, 0.8));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(x, y, 254, 34));
@@ -353,16 +353,20 @@ void drawCircuit(PdfDoc& doc, const Family& f, const Volume& v, const PagePlan& 
         const double ax = 40 + static_cast<double>(half) * 390;
         p.setPen(QPen(GREY, 0.8, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(ax - 10, 85, 380, 460));
+        p.drawRect(QRectF(ax - 10, 84, 380, 432));
         p.setPen(INK);
-        doc.text(ax - 4, 98, v.blocks[static_cast<std::size_t>(block)] + " (" +
+        doc.text(ax - 4, 96, v.blocks[static_cast<std::size_t>(block)] + " (" +
                                  v.boards[static_cast<std::size_t>(v.blockBoard[static_cast<std::size_t>(block)])] + ")", 8, true);
-        // Supply rail above, ground below, every part hung between them.
+        // Supply rail above, ground below; each row of parts is a chain from a bus on the
+        // left (to the supply) to a bus on the right (to ground).
+        const double top = 106, bottom = 506;
         p.setPen(QPen(INK, 0.9));
-        p.drawLine(QPointF(ax, 104), QPointF(ax + 360, 104));
-        p.drawLine(QPointF(ax, 534), QPointF(ax + 360, 534));
-        doc.text(ax + 2, 102, "B+", 6.5);
-        doc.text(ax + 2, 542, "GND", 6.5);
+        p.drawLine(QPointF(ax, top), QPointF(ax + 360, top));
+        p.drawLine(QPointF(ax, bottom), QPointF(ax + 360, bottom));
+        doc.text(ax + 342, top - 3, "B+", 6.5);
+        doc.text(ax + 338, bottom + 8, "GND", 6.5);
+        p.drawLine(QPointF(ax + 2, top), QPointF(ax + 2, bottom - 30));
+        p.drawLine(QPointF(ax + 358, top + 30), QPointF(ax + 358, bottom));
         std::vector<const Component*> comps;
         for (const Component& k : v.components)
             if (k.block == block && k.cctPage != 0)
@@ -375,16 +379,28 @@ void drawCircuit(PdfDoc& doc, const Family& f, const Volume& v, const PagePlan& 
             p.setPen(GREY);
             doc.text(cx - 16, cy + 20, k.value, 5.5);
             p.setPen(QPen(INK, 0.6));
-            if (i % 2 == 0)
-                p.drawLine(QPointF(cx - 18, cy), QPointF(cx - 18, 104));
-            else
-                p.drawLine(QPointF(cx + 18, cy), QPointF(cx + 18, 534));
-            if (i + 1 < comps.size() && std::abs(comps[i + 1]->cct.y - k.cct.y) < 2) {
+            const bool rowStart = i == 0 || std::abs(comps[i - 1]->cct.y - k.cct.y) >= 2;
+            const bool rowEnd = i + 1 == comps.size() || std::abs(comps[i + 1]->cct.y - k.cct.y) >= 2;
+            if (rowStart) {
+                p.drawLine(QPointF(ax + 2, cy), QPointF(cx - 18, cy));
+                p.setBrush(INK);
+                p.drawEllipse(QPointF(ax + 2, cy), 1.3, 1.3);
+                p.setBrush(Qt::NoBrush);
+            }
+            if (rowEnd) {
+                p.drawLine(QPointF(cx + 18, cy), QPointF(ax + 358, cy));
+                p.setBrush(INK);
+                p.drawEllipse(QPointF(ax + 358, cy), 1.3, 1.3);
+                p.setBrush(Qt::NoBrush);
+            } else {
                 const double nx = comps[i + 1]->cct.x + comps[i + 1]->cct.w / 2.0;
                 p.drawLine(QPointF(cx + 18, cy), QPointF(nx - 18, cy));
-                p.setBrush(INK);
-                p.drawEllipse(QPointF(cx + 18, cy), 1.3, 1.3);
-                p.setBrush(Qt::NoBrush);
+                // Every other junction goes to ground through the part below it.
+                if (i % 3 == 1) {
+                    p.setBrush(INK);
+                    p.drawEllipse(QPointF((cx + nx) / 2, cy), 1.3, 1.3);
+                    p.setBrush(Qt::NoBrush);
+                }
             }
         }
     }
@@ -396,14 +412,14 @@ void drawBoard(PdfDoc& doc, const Family& f, const Volume& v, const PagePlan& pa
     doc.text(40, 70, page.title, 13, true);
     p.setPen(QPen(INK, 1.5));
     p.setBrush(QColor(236, 244, 236));
-    p.drawRoundedRect(QRectF(50, 95, 742, 440), 12, 12);
+    p.drawRoundedRect(QRectF(50, 95, 742, 418), 12, 12);
     // Copper tracks.
     p.setPen(QPen(QColor(170, 190, 170), 2.2));
-    for (int i = 0; i < 40; ++i) {
-        const QPointF a(70 + rng.below(700), 110 + rng.below(410));
-        const QPointF b(a.x() + rng.range(-80, 80), a.y());
+    for (int i = 0; i < 60; ++i) {
+        const QPointF a(70 + rng.below(700), 110 + rng.below(390));
+        const QPointF b(std::clamp(a.x() + rng.range(-80, 80), 60.0, 780.0), a.y());
         p.drawLine(a, b);
-        p.drawLine(b, QPointF(b.x(), b.y() + rng.range(-50, 50)));
+        p.drawLine(b, QPointF(b.x(), std::clamp(b.y() + rng.range(-50, 50), 105.0, 503.0)));
     }
     for (const Component& k : v.components) {
         if (k.board != page.index || k.mcbPage == 0)
@@ -653,7 +669,8 @@ QByteArray drawServiceManual(const Catalogue& c, const Family& f, const Volume& 
             break;
         }
         }
-        doc.frame((v.supplement ? "Supplement " : "Service manual ") + f.key + "  -  " + page.title,
+        if (page.kind != PageKind::Front)
+            doc.frame((v.supplement ? "Supplement " : "Service manual ") + f.key + "  -  " + page.title,
                   v.ref + "   " + v.title);
     }
     return doc.finish();

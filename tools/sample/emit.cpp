@@ -244,7 +244,10 @@ void Disc::manuals() {
                 for (std::size_t i = 0; i < view.parts.size(); ++i) {
                     const ViewPart& p = view.parts[i];
                     // Board codes: "000" is shown, other three-digit numbers are not.
-                    const std::string board = i % 5 == 0 ? "000" : (i % 5 == 1 ? format("%03d", 10 + static_cast<int>(i)) : "");
+                    const std::string board = i % 5 == 0   ? "000"
+                                               : i % 5 == 1 ? format("%03d", 10 + static_cast<int>(i))
+                                               : i % 5 == 2 ? "12"
+                                                            : "";
                     row(view.page, p.ref, p.partNo, p.description, board, p.category, {});
                 }
         }

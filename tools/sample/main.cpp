@@ -11,6 +11,7 @@
 #include "tools/sample/emit.h"
 
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,13 +54,18 @@ int main(int argc, char** argv) {
     if (out.empty())
         return usage();
 
+    // The PDF writer walks hash tables when it writes fonts: a fixed hash seed keeps the
+    // files the same from run to run.
+    QHashSeed::setDeterministicGlobalSeed();
     // Drawing needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
     const sample::Catalogue catalogue = sample::makeCatalogue(seed, scale);
-    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (const char* t = std::getenv("TECORA_SAMPLE_THREADS"))
+        threads = std::max(1, std::atoi(t));
     const auto files = sample::drawAll(catalogue, threads);
     std::string error;
     if (!sample::writeDiscs(catalogue, files, out, error)) {

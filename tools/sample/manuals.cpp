@@ -366,7 +366,7 @@ void layoutCircuits(Volume& v, std::vector<PagePlan>& pages, std::vector<TocEntr
                     if (k.block == sheet[half])
                         comps.push_back(&k);
                 const int areaX = 40 + static_cast<int>(half) * 390;
-                Grid g(areaX, 110, 370, 420, static_cast<int>(comps.size()), 1.1);
+                Grid g(areaX, 112, 370, 380, static_cast<int>(comps.size()), 1.1);
                 for (std::size_t i = 0; i < comps.size(); ++i) {
                     int cx, cy;
                     g.centre(static_cast<int>(i), cx, cy);
@@ -380,7 +380,8 @@ void layoutCircuits(Volume& v, std::vector<PagePlan>& pages, std::vector<TocEntr
     }
 }
 
-void layoutBoards(Volume& v, std::vector<PagePlan>& pages, std::vector<TocEntry>& toc, int& page) {
+void layoutBoards(Volume& v, std::vector<PagePlan>& pages, std::vector<TocEntry>& toc, int& page,
+                  Rng& m_jitter) {
     bool first = true;
     for (std::size_t b = 0; b < v.boards.size(); ++b) {
         if (!v.boardLayout[b])
@@ -398,12 +399,29 @@ void layoutBoards(Volume& v, std::vector<PagePlan>& pages, std::vector<TocEntry>
         toc.push_back({2, page, "MCB", name + " - component side"});
         pages.push_back({PageKind::Board, "Board layout - " + name + " (component side)",
                          static_cast<int>(b)});
-        Grid g(70, 120, 700, 400, static_cast<int>(comps.size()), 1.9);
-        for (std::size_t i = 0; i < comps.size(); ++i) {
-            int cx, cy;
-            g.centre(static_cast<int>(i), cx, cy);
-            comps[i]->mcbPage = page;
-            comps[i]->mcb = textBox(cx, cy + 7, comps[i]->ref, 6);
+        // The blocks of the board take side-by-side regions, as circuits are laid out.
+        std::vector<int> blocks;
+        for (Component* k : comps)
+            if (std::find(blocks.begin(), blocks.end(), k->block) == blocks.end())
+                blocks.push_back(k->block);
+        int x0 = 75;
+        for (int block : blocks) {
+            std::vector<Component*> mine;
+            for (Component* k : comps)
+                if (k->block == block)
+                    mine.push_back(k);
+            const int width = 690 * static_cast<int>(mine.size()) / static_cast<int>(comps.size());
+            Grid g(x0, 122, std::max(60, width), 370, static_cast<int>(mine.size()),
+                   std::max(0.3, width / 370.0));
+            for (std::size_t i = 0; i < mine.size(); ++i) {
+                int cx, cy;
+                g.centre(static_cast<int>(i), cx, cy);
+                cx += m_jitter.range(-g.cellW() / 5, g.cellW() / 5);
+                cy += m_jitter.range(-g.cellH() / 5, g.cellH() / 5);
+                mine[i]->mcbPage = page;
+                mine[i]->mcb = textBox(cx, cy + 7, mine[i]->ref, 6);
+            }
+            x0 += width;
         }
         ++page;
     }
@@ -437,9 +455,20 @@ void layoutView(ExplodedView& view, Rng& rng) {
         const double t = n > 1 ? static_cast<double>(i) / (n - 1) : 0.5;
         const int cx = 230 + static_cast<int>(t * 380) + rng.range(-30, 30);
         const int cy = 140 + static_cast<int>(t * 330) + rng.range(-25, 25);
-        const int w = rng.range(40, 110), h = rng.range(20, 60);
+        const std::string& d = p.description;
+        auto has = [&](const char* word) { return d.find(word) != std::string::npos; };
+        p.shapeKind = has("SCREW") || has("WASHER")                              ? 3
+                      : has("KNOB") || has("BUTTON") || has("ROLLER") || has("REEL") ||
+                                has("GEAR") || has("FOOT") || has("CAP")         ? 4
+                      : has("MOTOR") || has("DRUM") || has("TUBE") || has("HEAD") ||
+                                has("SPEAKER") || has("FLYWHEEL") || has("COIL") ? 2
+                      : has("PLATE") || has("COVER") || has("LABEL") || has("DOOR") ||
+                                has("BELT") || has("SPRING") || has("SHIELD")    ? 1
+                                                                                 : 0;
+        const int big = (has("CABINET") || has("CHASSIS") || has("PANEL") || has("TUBE")) ? 2 : 1;
+        const int w = p.shapeKind == 3 ? 16 : rng.range(40, 80) * big;
+        const int h = p.shapeKind == 3 ? rng.range(22, 30) : rng.range(18, 40) * big;
         p.shape = Box{cx - w / 2, cy - h / 2, w, h};
-        p.shapeKind = rng.below(5);
         const bool left = i % 2 == 0;
         const int lx = left ? 60 + (i % 4) * 12 : 760 - (i % 4) * 12;
         const int ly = std::clamp(cy + rng.range(-15, 15), 90, 540);
@@ -649,7 +678,7 @@ Volume makeVolume(VolumeMaker& m, bool supplement, const Volume* main) {
         layoutBlock(v, page);
         add(PageKind::Block, "Block diagram");
         layoutCircuits(v, v.pages, v.toc, page);
-        layoutBoards(v, v.pages, v.toc, page);
+        layoutBoards(v, v.pages, v.toc, page, m.rng);
         v.toc.push_back({1, page, "WAV", "WAV"});
         add(PageKind::Waveforms, "Waveforms");
         v.toc.push_back({1, page, "PIN", "PIN"});

@@ -257,7 +257,7 @@ void makeProducts(Catalogue& c) {
             int size = 21;
             const std::string base = baseModel(plan.line, k, rng, size);
             std::vector<std::string> suffixes = {""};
-            const int variants = rng.range(1, 6);
+            const int variants = rng.range(2, 7);
             const char* pool[] = {"S", "T", "ST", "/B", "X", "/N", "TX"};
             for (int v = 1; v < variants; ++v)
                 suffixes.push_back(pool[(v - 1 + k) % 7]);

@@ -228,7 +228,7 @@ void addBulletins(Catalogue& c, Rng& rng) {
         } else if (kind < 78) {
             b.reference = format("SI %s %05d", line.c_str(), number); // no document
         } else {
-            b.reference = format("%02d-%04d", year % 100, number); // repair tip: text only
+            b.reference = format("%02d-%05d", year % 100, n + 1); // repair tip: text only
         }
 
         std::vector<std::string> leaves = leafSymptoms(general ? Line::Tv : f.line);
