@@ -57,7 +57,9 @@ struct Record {
         static const std::string empty;
         return i < f.size() ? f[i] : empty;
     }
-    bool flag(int n) const { return n < 8 ? (head[0] >> n) & 1 : head[static_cast<std::size_t>(n - 7)] != 0; }
+    bool flag(int n) const {
+        return n < 8 ? (head[0] >> n) & 1 : head[static_cast<std::size_t>(n - 7)] != 0;
+    }
     unsigned u16() const { return head[0] | (head[1] << 8); }
 };
 
@@ -68,14 +70,14 @@ struct TableInfo {
 
 // Every table of the data set with its id, record size and head size.
 const TableInfo TABLES[] = {
-    {"1", 100, 137, 9},   {"2", 101, 65, 1},    {"3", 102, 64, 0},    {"4", 103, 1024, 0},
-    {"5", 104, 255, 0},   {"6", 105, 65, 1},    {"7", 106, 65, 1},    {"8", 107, 129, 1},
-    {"9", 108, 256, 1},   {"10", 109, 255, 0},  {"11", 110, 129, 1},  {"12", 111, 256, 1},
-    {"13", 112, 128, 0},  {"14", 113, 129, 1},  {"15", 114, 72, 8},   {"17", 115, 513, 1},
-    {"18", 116, 255, 0},  {"19", 117, 64, 0},   {"20", 118, 512, 0},  {"21", 119, 1501, 1},
-    {"22", 120, 1000, 0}, {"23", 121, 64, 0},   {"24", 122, 66, 2},   {"25", 123, 66, 2},
-    {"26", 128, 72, 8},   {"27", 124, 255, 0},  {"28", 125, 512, 0},  {"30", 127, 255, 0},
-    {"43", 131, 128, 0},  {"301", 201, 66, 2},  {"501", 300, 545, 33},
+    {"1", 100, 137, 9},   {"2", 101, 65, 1},   {"3", 102, 64, 0},     {"4", 103, 1024, 0},
+    {"5", 104, 255, 0},   {"6", 105, 65, 1},   {"7", 106, 65, 1},     {"8", 107, 129, 1},
+    {"9", 108, 256, 1},   {"10", 109, 255, 0}, {"11", 110, 129, 1},   {"12", 111, 256, 1},
+    {"13", 112, 128, 0},  {"14", 113, 129, 1}, {"15", 114, 72, 8},    {"17", 115, 513, 1},
+    {"18", 116, 255, 0},  {"19", 117, 64, 0},  {"20", 118, 512, 0},   {"21", 119, 1501, 1},
+    {"22", 120, 1000, 0}, {"23", 121, 64, 0},  {"24", 122, 66, 2},    {"25", 123, 66, 2},
+    {"26", 128, 72, 8},   {"27", 124, 255, 0}, {"28", 125, 512, 0},   {"30", 127, 255, 0},
+    {"43", 131, 128, 0},  {"301", 201, 66, 2}, {"501", 300, 545, 33},
 };
 
 // The engine over a set of disc directories.
@@ -113,7 +115,9 @@ public:
         if (m_open)
             SA_CloseApplication(&m_h);
     }
-    bool ok() const { return m_open; }
+    bool ok() const {
+        return m_open;
+    }
 
     bool hasTable(const char* name) {
         const std::int16_t step = SA_NewStep(m_h, -1, name);
@@ -194,9 +198,9 @@ private:
 
     static std::string targetOf(const std::string& name) {
         static const std::map<std::string, std::string> indexes = {
-            {"31", "14"},  {"32", "501"}, {"33", "501"}, {"34", "501"}, {"35", "501"},
-            {"36", "12"},  {"37", "12"},  {"38", "12"},  {"39", "11"},  {"40", "1"},
-            {"41", "1"},   {"42", "1"},   {"401", "501"}, {"403", "501"}};
+            {"31", "14"}, {"32", "501"}, {"33", "501"},  {"34", "501"}, {"35", "501"},
+            {"36", "12"}, {"37", "12"},  {"38", "12"},   {"39", "11"},  {"40", "1"},
+            {"41", "1"},  {"42", "1"},   {"401", "501"}, {"403", "501"}};
         auto it = indexes.find(name);
         return it == indexes.end() ? name : it->second;
     }
@@ -263,7 +267,8 @@ TEST_F(SampleCatalogue, EveryTableHasRecordsAndPerDiscTablesStayOnTheirDisc) {
     ASSERT_TRUE(engine.ok());
     for (const TableInfo& t : TABLES)
         EXPECT_FALSE(engine.records(t.name).empty()) << "table " << t.name;
-    for (const char* index : {"31", "32", "33", "34", "35", "36", "37", "38", "39", "40", "42", "401"})
+    for (const char* index :
+         {"31", "32", "33", "34", "35", "36", "37", "38", "39", "40", "42", "401"})
         EXPECT_FALSE(engine.search(index, "*", false).empty()) << "index " << index;
     EXPECT_FALSE(engine.search("41", "TV", true).empty());
 
@@ -271,9 +276,12 @@ TEST_F(SampleCatalogue, EveryTableHasRecordsAndPerDiscTablesStayOnTheirDisc) {
         Engine one({disc(d)});
         ASSERT_TRUE(one.ok());
         for (int other = 1; other <= 3; ++other) {
-            const std::string parts = std::to_string(100 + other), photos = std::to_string(200 + other);
-            EXPECT_EQ(one.hasTable(parts.c_str()), other == d) << "disc " << d << " table " << parts;
-            EXPECT_EQ(one.hasTable(photos.c_str()), other == d) << "disc " << d << " table " << photos;
+            const std::string parts = std::to_string(100 + other),
+                              photos = std::to_string(200 + other);
+            EXPECT_EQ(one.hasTable(parts.c_str()), other == d)
+                << "disc " << d << " table " << parts;
+            EXPECT_EQ(one.hasTable(photos.c_str()), other == d)
+                << "disc " << d << " table " << photos;
         }
         EXPECT_TRUE(one.hasTable("1") && one.hasTable("12") && one.hasTable("501"));
         EXPECT_FALSE(one.records(std::to_string(100 + d)).empty());
@@ -290,9 +298,12 @@ TEST_F(SampleCatalogue, ProductsAgreeWithTheirCategoriesFlagsAndPerDiscData) {
         categoryDisc[c.at(0)] = c.head[0];
         ++descriptions[c.at(1)];
     }
-    EXPECT_EQ(std::count_if(categoryDisc.begin(), categoryDisc.end(), [](auto& e) { return e.second == 0; }), 1);
-    EXPECT_TRUE(std::any_of(descriptions.begin(), descriptions.end(), [](auto& e) { return e.second > 1; }))
-        << "two categories share a description";
+    EXPECT_EQ(std::count_if(categoryDisc.begin(), categoryDisc.end(),
+                            [](auto& e) { return e.second == 0; }),
+              1);
+    EXPECT_TRUE(std::any_of(descriptions.begin(), descriptions.end(), [](auto& e) {
+        return e.second > 1;
+    })) << "two categories share a description";
 
     std::map<std::string, std::string> manualOf; // manuals list: key -> service manual
     for (const Record& m : engine.records("8"))
@@ -327,8 +338,9 @@ TEST_F(SampleCatalogue, ProductsAgreeWithTheirCategoriesFlagsAndPerDiscData) {
         EXPECT_EQ(p.flag(14), waveModels.count(key) == 1) << p.at(0);
         EXPECT_EQ(p.flag(15), chartModels.count(key) == 1) << p.at(0);
         const std::string sm = manualOf.count(key) ? manualOf[key]
-                               : familyOf.count(key) && manualOf.count(familyOf[key]) ? manualOf[familyOf[key]]
-                                                                                       : "";
+                               : familyOf.count(key) && manualOf.count(familyOf[key])
+                                   ? manualOf[familyOf[key]]
+                                   : "";
         EXPECT_EQ(p.flag(11), !sm.empty()) << p.at(0);
         // The full parts list is on the disc of the product's category.
         if (p.flag(12) && checkedParts < 12) {
@@ -401,7 +413,8 @@ TEST_F(SampleCatalogue, PartReferencesResolveInThePartsMaster) {
         pictures.insert(p.at(0));
     for (const auto& [number, recs] : master) {
         if (!recs.front().at(6).empty()) {
-            EXPECT_TRUE(semis.count(recs.front().at(6))) << number << " names " << recs.front().at(6);
+            EXPECT_TRUE(semis.count(recs.front().at(6)))
+                << number << " names " << recs.front().at(6);
         }
     }
     for (const auto& [type, s] : semis)
@@ -414,7 +427,8 @@ TEST_F(SampleCatalogue, ServiceDataHangsTogether) {
     std::map<std::string, int> levels;
     for (const Record& s : engine.records("17"))
         levels[s.at(0)] = (s.head[0] + 127) & 0x0F;
-    EXPECT_EQ(std::set<int>({levels["100"], levels["120"], levels["121"]}), (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(std::set<int>({levels["100"], levels["120"], levels["121"]}),
+              (std::set<int>{0, 1, 2}));
 
     int withDocument = 0, textOnly = 0, german = 0;
     std::set<std::string> sb;
@@ -452,7 +466,8 @@ TEST_F(SampleCatalogue, ServiceDataHangsTogether) {
     for (const Record& o : engine.records("22")) {
         char next[8];
         std::snprintf(next, sizeof next, "%04d", std::atoi(o.at(13).c_str()));
-        EXPECT_TRUE(steps.count(o.at(0) + "\t" + next)) << o.at(0) << " step " << o.at(1) << " -> " << o.at(13);
+        EXPECT_TRUE(steps.count(o.at(0) + "\t" + next))
+            << o.at(0) << " step " << o.at(1) << " -> " << o.at(13);
     }
     std::set<std::string> kinds;
     for (const Record& d : engine.records("23"))
@@ -470,16 +485,20 @@ TEST_F(SampleCatalogue, DocumentsAreOnTheDiscsTheirMasksName) {
         bool pages; // name = 7 characters, '.', the rest
     };
     int files = 0;
-    for (const Kind& k : {Kind{"24", "PAGES", true}, Kind{"25", "SECONN", true}, Kind{"301", "SBE", false}}) {
+    for (const Kind& k :
+         {Kind{"24", "PAGES", true}, Kind{"25", "SECONN", true}, Kind{"301", "SBE", false}}) {
         const auto recs = engine.records(k.table);
         EXPECT_FALSE(recs.empty()) << k.table;
         for (const Record& r : recs) {
             const std::string key = r.at(0);
-            const std::string name = k.pages ? key.substr(0, 7) + "." + key.substr(7) : key + ".PDF";
+            const std::string name =
+                k.pages ? key.substr(0, 7) + "." + key.substr(7) : key + ".PDF";
             EXPECT_NE(r.u16(), 0u) << key;
             for (int d = 1; d <= 3; ++d) {
                 const std::string path = disc(d) + "/" + k.folder + std::to_string(d) + "/" + name;
-                EXPECT_EQ(QFile::exists(QString::fromStdString(path)), ((r.u16() >> (d - 1)) & 1) != 0) << path;
+                EXPECT_EQ(QFile::exists(QString::fromStdString(path)),
+                          ((r.u16() >> (d - 1)) & 1) != 0)
+                    << path;
                 ++files;
             }
         }
@@ -487,12 +506,14 @@ TEST_F(SampleCatalogue, DocumentsAreOnTheDiscsTheirMasksName) {
     EXPECT_GT(files, 0);
     for (const Record& w : engine.records("28"))
         for (int d = 1; d <= 3; ++d)
-            EXPECT_TRUE(QFile::exists(QString::fromStdString(disc(d) + "/WAVEPICT/" + w.at(10) + ".PDF")))
+            EXPECT_TRUE(
+                QFile::exists(QString::fromStdString(disc(d) + "/WAVEPICT/" + w.at(10) + ".PDF")))
                 << w.at(10);
     for (int d = 1; d <= 3; ++d)
         for (const char* help : {"/HELP/tecoraE.PDF", "/HELP/miscinfE.PDF"}) {
             QPdfDocument doc;
-            EXPECT_EQ(doc.load(QString::fromStdString(disc(d) + help)), QPdfDocument::Error::None) << help;
+            EXPECT_EQ(doc.load(QString::fromStdString(disc(d) + help)), QPdfDocument::Error::None)
+                << help;
             EXPECT_GT(doc.pageCount(), 0);
         }
 }
@@ -516,7 +537,8 @@ TEST_F(SampleCatalogue, ManualDrawingsCarryTheirReferencesWhereTheTablesSay) {
     EXPECT_GT(opeEntries, 0);
 
     QPdfDocument doc;
-    ASSERT_EQ(doc.load(QString::fromStdString(disc(1) + "/PAGES1/S100001.A1")), QPdfDocument::Error::None);
+    ASSERT_EQ(doc.load(QString::fromStdString(disc(1) + "/PAGES1/S100001.A1")),
+              QPdfDocument::Error::None);
     EXPECT_EQ(doc.pageCount(), lastPage);
 
     // Exploded views: each part of the view's list is printed on its page.
@@ -529,7 +551,8 @@ TEST_F(SampleCatalogue, ManualDrawingsCarryTheirReferencesWhereTheTablesSay) {
         const auto parts = one.records("101", "S100001A1\t" + e.at(1));
         EXPECT_FALSE(parts.empty()) << e.at(4);
         for (const Record& p : parts)
-            EXPECT_TRUE(text.contains(QString::fromStdString(p.at(3)))) << e.at(4) << " ref " << p.at(3);
+            EXPECT_TRUE(text.contains(QString::fromStdString(p.at(3))))
+                << e.at(4) << " ref " << p.at(3);
     }
 
     // Component locations: the reference stands on that page, inside the given box.
@@ -549,7 +572,8 @@ TEST_F(SampleCatalogue, ManualDrawingsCarryTheirReferencesWhereTheTablesSay) {
                          std::atof(l.at(7).c_str()) - std::atof(l.at(5).c_str()));
         bool inside = false;
         while ((at = all.indexOf(ref, at + 1)) >= 0 && !inside) {
-            found = doc.getSelectionAtIndex(page, at, static_cast<int>(ref.size())).boundingRectangle();
+            found =
+                doc.getSelectionAtIndex(page, at, static_cast<int>(ref.size())).boundingRectangle();
             inside = box.adjusted(-3, -3, 3, 3).contains(found.center());
         }
         EXPECT_TRUE(inside) << l.at(1) << " " << l.at(2) << " page " << page + 1;

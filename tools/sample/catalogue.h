@@ -73,24 +73,35 @@ struct Box {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-enum class CompKind { Ic, Transistor, Diode, Resistor, Capacitor, Coil, Transformer, Connector,
-                      Crystal, Fuse, Module };
+enum class CompKind {
+    Ic,
+    Transistor,
+    Diode,
+    Resistor,
+    Capacitor,
+    Coil,
+    Transformer,
+    Connector,
+    Crystal,
+    Fuse,
+    Module
+};
 
 // An electrical component of a manual: drawn on the circuit diagrams and board layouts.
 struct Component {
     std::string ref;
     std::string partNo;
     CompKind kind = CompKind::Resistor;
-    std::string value; // shown beside the symbol
-    std::string description; // as in the parts lists
-    std::string category;    // part category code
-    std::string semicon; // semiconductor type for ICs, transistors, diodes
-    int block = 0;       // index into the manual's blocks
-    int board = 0;       // index into the manual's boards
+    std::string value;                         // shown beside the symbol
+    std::string description;                   // as in the parts lists
+    std::string category;                      // part category code
+    std::string semicon;                       // semiconductor type for ICs, transistors, diodes
+    int block = 0;                             // index into the manual's blocks
+    int board = 0;                             // index into the manual's boards
     int cctPage = 0, mcbPage = 0, blkPage = 0; // 0 = not drawn there
-    Box cct, mcb, blk; // where the reference text stands
-    bool located = false; // listed in the component location table
-    int listPage = 0;     // page of the electrical parts list
+    Box cct, mcb, blk;                         // where the reference text stands
+    bool located = false;                      // listed in the component location table
+    int listPage = 0;                          // page of the electrical parts list
 };
 
 struct ViewPart {
@@ -117,8 +128,22 @@ struct TocEntry {
     std::string title;
 };
 
-enum class PageKind { Front, Notes, Specs, Operation, Disassembly, Adjustment, Block, Circuit,
-                      Board, Waveforms, PinLayout, Exploded, ElectricalList, MechanicalList };
+enum class PageKind {
+    Front,
+    Notes,
+    Specs,
+    Operation,
+    Disassembly,
+    Adjustment,
+    Block,
+    Circuit,
+    Board,
+    Waveforms,
+    PinLayout,
+    Exploded,
+    ElectricalList,
+    MechanicalList
+};
 
 struct PagePlan {
     PageKind kind = PageKind::Notes;
@@ -149,8 +174,8 @@ struct Waveform {
 };
 
 struct Family {
-    std::string key;     // family key, also the chassis name
-    std::string docNo;   // 7 characters
+    std::string key;   // family key, also the chassis name
+    std::string docNo; // 7 characters
     int category = 0;
     Line line = Line::Tv;
     std::vector<int> products;
@@ -198,9 +223,9 @@ struct Bulletin {
     std::string symptom;
     std::string date;
     std::string title, titleDe;
-    std::string summary; // models summary, shown when not empty
-    std::string document; // field 9, empty when the document is named by the reference
-    int disc = 0;         // disc of its document, 0 = none
+    std::string summary;      // models summary, shown when not empty
+    std::string document;     // field 9, empty when the document is named by the reference
+    int disc = 0;             // disc of its document, 0 = none
     bool hasDocument = false; // the PDF exists (in the English folder)
     bool hasGerman = false;   // German title, body and PDF
     bool germanStub = false;  // German body of one byte: falls back to English
@@ -245,12 +270,12 @@ struct Catalogue {
     std::map<std::string, std::string> destinations; // code -> description ("" = none)
     std::map<std::string, std::string> destinationsDe;
     std::vector<std::pair<std::string, std::string>> specDescriptions; // code, text
-    std::map<std::string, std::string> partCategories;   // code -> description
-    std::map<std::string, std::string> keyClasses;       // code -> description
-    std::map<std::string, std::string> keyClassOfPart;   // part number -> class code
-    std::map<std::string, Part> parts;                   // by part number
-    std::map<std::string, Semiconductor> semiconductors; // by type (replacements too)
-    std::vector<std::string> pinLayouts;                 // picture keys
+    std::map<std::string, std::string> partCategories;                 // code -> description
+    std::map<std::string, std::string> keyClasses;                     // code -> description
+    std::map<std::string, std::string> keyClassOfPart;                 // part number -> class code
+    std::map<std::string, Part> parts;                                 // by part number
+    std::map<std::string, Semiconductor> semiconductors;               // by type (replacements too)
+    std::vector<std::string> pinLayouts;                               // picture keys
     std::vector<SymptomCode> symptoms;
     std::vector<Bulletin> bulletins;
     std::vector<FlowChart> charts;

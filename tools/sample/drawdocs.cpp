@@ -18,7 +18,8 @@ const QColor INK(20, 20, 20);
 std::string modelsOf(const Catalogue& c, const Family& f, std::size_t max = 6) {
     std::string out;
     for (std::size_t i = 0; i < f.products.size() && i < max; ++i)
-        out += (out.empty() ? "" : ", ") + c.products[static_cast<std::size_t>(f.products[i])].model;
+        out +=
+            (out.empty() ? "" : ", ") + c.products[static_cast<std::size_t>(f.products[i])].model;
     return out;
 }
 
@@ -43,7 +44,8 @@ void cable(QPainter& p, QPointF a, QPointF b, const QString& what) {
     p.save();
     p.setPen(QPen(INK, 1.6));
     QPainterPath path(a);
-    path.cubicTo(QPointF(a.x(), (a.y() + b.y()) / 2 + 40), QPointF(b.x(), (a.y() + b.y()) / 2 + 40), b);
+    path.cubicTo(QPointF(a.x(), (a.y() + b.y()) / 2 + 40), QPointF(b.x(), (a.y() + b.y()) / 2 + 40),
+                 b);
     p.drawPath(path);
     p.setBrush(Qt::white);
     p.drawRect(QRectF(a.x() - 5, a.y() - 4, 10, 8));
@@ -63,9 +65,11 @@ QByteArray drawOperatingInstructions(const Catalogue& c, const Family& f) {
     doc.text(50, 90, "KORA", 32, true);
     doc.text(50, 140, "Operating instructions", 22);
     doc.text(50, 170, modelsOf(c, f), 12, true);
-    drawSet(p, QRectF(150, 300, 290, f.line == Line::Tv ? 220 : 80), f.line, first.description, doc);
+    drawSet(p, QRectF(150, 300, 290, f.line == Line::Tv ? 220 : 80), f.line, first.description,
+            doc);
     doc.frame("Operating instructions", f.instructions);
-    const char* chapters[] = {"Safety first", "Setting up", "Everyday use", "Looking after the set"};
+    const char* chapters[] = {"Safety first", "Setting up", "Everyday use",
+                              "Looking after the set"};
     const char* texts[] = {
         "Do not open the cabinet: there are no user-serviceable parts inside. Keep the set away "
         "from water and do not cover the ventilation slots.",
@@ -101,15 +105,17 @@ QByteArray drawConnections(const Catalogue& c, const Family& f) {
     double y = 480;
     y = doc.paragraph(60, y, 720,
                       "Switch every set off before connecting. Use fully wired Scart cables; "
-                      "RGB needs pin 16 to be connected.", 10);
+                      "RGB needs pin 16 to be connected.",
+                      10);
     doc.frame("Connections", first.connections);
     doc.newPage(false);
     doc.text(40, 80, "Socket assignment", 16, true);
-    const char* pins[] = {"Audio out R", "Audio in R", "Audio out L", "Audio ground", "Blue ground",
-                          "Audio in L", "Blue in", "Switching", "Green ground", "Data",
-                          "Green in", "Data", "Red ground", "Data ground", "Red in",
-                          "Blanking", "Video ground", "Blanking ground", "Video out", "Video in",
-                          "Shield"};
+    const char* pins[] = {
+        "Audio out R", "Audio in R",   "Audio out L",     "Audio ground", "Blue ground",
+        "Audio in L",  "Blue in",      "Switching",       "Green ground", "Data",
+        "Green in",    "Data",         "Red ground",      "Data ground",  "Red in",
+        "Blanking",    "Video ground", "Blanking ground", "Video out",    "Video in",
+        "Shield"};
     for (int i = 0; i < 21; ++i)
         doc.text(60, 110 + i * 18, format("Pin %2d   ", i + 1) + pins[i], 10);
     doc.frame("Connections", first.connections);
@@ -134,7 +140,8 @@ QByteArray drawBulletin(const Catalogue& c, const Bulletin& b, bool german) {
     if (b.models.size() > 30)
         models += format(" and %d more", static_cast<int>(b.models.size()) - 30);
     y = doc.paragraph(40, y, 515, std::string(german ? "Modelle: " : "Models: ") + models, 10);
-    y = doc.paragraph(40, y, 515, std::string(german ? "Symptomcode: " : "Symptom code: ") + b.symptom, 10);
+    y = doc.paragraph(40, y, 515,
+                      std::string(german ? "Symptomcode: " : "Symptom code: ") + b.symptom, 10);
     p.setPen(QPen(INK, 0.8));
     p.drawLine(QPointF(40, y), QPointF(555, y));
     y += 14;
@@ -150,7 +157,8 @@ QByteArray drawBulletin(const Catalogue& c, const Bulletin& b, bool german) {
         y += 6;
         for (const std::string& part : b.parts) {
             auto it = c.parts.find(part);
-            y = doc.paragraph(60, y, 495, part + "   " + (it != c.parts.end() ? it->second.description : ""), 10);
+            y = doc.paragraph(
+                60, y, 495, part + "   " + (it != c.parts.end() ? it->second.description : ""), 10);
         }
     }
     // A small figure of the repair place.
@@ -162,7 +170,8 @@ QByteArray drawBulletin(const Catalogue& c, const Bulletin& b, bool german) {
     p.setPen(QPen(QColor(180, 0, 0), 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(135, y + 55, 90, 66));
-    doc.frame(german ? "Service-Information" : "Service bulletin", b.reference + "   " + b.docName());
+    doc.frame(german ? "Service-Information" : "Service bulletin",
+              b.reference + "   " + b.docName());
     return doc.finish();
 }
 
@@ -175,20 +184,34 @@ QByteArray drawWaveformDocument(const Family& f, const Waveform& w) {
     p.setBrush(QColor(250, 250, 250));
     p.drawRect(r);
     for (int i = 1; i < 10; ++i)
-        p.drawLine(QPointF(r.x() + r.width() * i / 10, r.y()), QPointF(r.x() + r.width() * i / 10, r.bottom()));
+        p.drawLine(QPointF(r.x() + r.width() * i / 10, r.y()),
+                   QPointF(r.x() + r.width() * i / 10, r.bottom()));
     for (int i = 1; i < 8; ++i)
-        p.drawLine(QPointF(r.x(), r.y() + r.height() * i / 8), QPointF(r.right(), r.y() + r.height() * i / 8));
+        p.drawLine(QPointF(r.x(), r.y() + r.height() * i / 8),
+                   QPointF(r.right(), r.y() + r.height() * i / 8));
     QPainterPath path;
     for (int i = 0; i <= 400; ++i) {
         const double t = i / 400.0, ph = t * 3;
         double yv = 0;
         switch (w.shape % 6) {
-        case 0: yv = std::fmod(ph, 1.0) < 0.5 ? 0.6 : -0.6; break;
-        case 1: yv = std::sin(ph * 2 * M_PI) * 0.7; break;
-        case 2: yv = std::fmod(ph, 1.0) * 1.4 - 0.7; break;
-        case 3: yv = std::fmod(ph, 1.0) < 0.1 ? -0.8 : 0.3 * std::sin(ph * 30); break;
-        case 4: yv = std::fabs(std::sin(ph * M_PI)) * 1.2 - 0.6; break;
-        default: yv = (std::fmod(ph, 1.0) < 0.15 ? 0.7 : 0.0) - 0.2; break;
+        case 0:
+            yv = std::fmod(ph, 1.0) < 0.5 ? 0.6 : -0.6;
+            break;
+        case 1:
+            yv = std::sin(ph * 2 * M_PI) * 0.7;
+            break;
+        case 2:
+            yv = std::fmod(ph, 1.0) * 1.4 - 0.7;
+            break;
+        case 3:
+            yv = std::fmod(ph, 1.0) < 0.1 ? -0.8 : 0.3 * std::sin(ph * 30);
+            break;
+        case 4:
+            yv = std::fabs(std::sin(ph * M_PI)) * 1.2 - 0.6;
+            break;
+        default:
+            yv = (std::fmod(ph, 1.0) < 0.15 ? 0.7 : 0.0) - 0.2;
+            break;
         }
         const QPointF pt(r.x() + t * r.width(), r.center().y() - yv * r.height() / 2);
         if (i == 0)
@@ -200,8 +223,10 @@ QByteArray drawWaveformDocument(const Family& f, const Waveform& w) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
     p.setPen(INK);
-    doc.text(120, 525, w.device + " pin " + w.pin + " (" + w.pinDescription + ")   mode " + w.mode, 10, true);
-    doc.text(120, 542, format("%d V/div   %d us/div   ", 1 + w.shape % 3, 10 * (1 + w.shape)) + w.ground, 9);
+    doc.text(120, 525, w.device + " pin " + w.pin + " (" + w.pinDescription + ")   mode " + w.mode,
+             10, true);
+    doc.text(120, 542,
+             format("%d V/div   %d us/div   ", 1 + w.shape % 3, 10 * (1 + w.shape)) + w.ground, 9);
     doc.frame("Waveform  chassis " + f.key, w.picture);
     return doc.finish();
 }
@@ -289,13 +314,17 @@ QByteArray drawMiscInfo(const Catalogue& c) {
     double y = 130;
     y = doc.paragraph(50, y, 495,
                       "This disc set holds the service information of the Kora product range. The "
-                      "categories and the discs that hold their data:", 11);
+                      "categories and the discs that hold their data:",
+                      11);
     for (const Category& cat : c.categories)
-        y = doc.paragraph(70, y, 475,
-                          cat.key() + "  " + cat.description + "  -  " +
-                              (cat.disc ? "disc " + std::to_string(cat.disc) : std::string("not on this set")),
-                          10);
-    y = doc.paragraph(50, y + 10, 495, "Price codes are translated into prices by the settings of your workshop.", 11);
+        y = doc.paragraph(
+            70, y, 475,
+            cat.key() + "  " + cat.description + "  -  " +
+                (cat.disc ? "disc " + std::to_string(cat.disc) : std::string("not on this set")),
+            10);
+    y = doc.paragraph(50, y + 10, 495,
+                      "Price codes are translated into prices by the settings of your workshop.",
+                      11);
     doc.frame("Miscellaneous information", "MISCINF");
     return doc.finish();
 }

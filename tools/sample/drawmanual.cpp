@@ -85,7 +85,8 @@ void drawSymbol(QPainter& p, CompKind kind, double cx, double cy) {
     case CompKind::Transformer:
         for (int side = -1; side <= 1; side += 2)
             for (int i = 0; i < 3; ++i)
-                p.drawArc(QRectF(cx + side * 7 - 3, cy - 9 + i * 6, 6, 6), side < 0 ? 90 * 16 : -90 * 16, 180 * 16);
+                p.drawArc(QRectF(cx + side * 7 - 3, cy - 9 + i * 6, 6, 6),
+                          side < 0 ? 90 * 16 : -90 * 16, 180 * 16);
         p.drawLine(QPointF(cx - 1, cy - 10), QPointF(cx - 1, cy + 10));
         p.drawLine(QPointF(cx + 1, cy - 10), QPointF(cx + 1, cy + 10));
         break;
@@ -123,7 +124,8 @@ void titleBlock(PdfDoc& doc, const Family& f, const Volume& v, const std::string
     p.drawRect(QRectF(x, y, 254, 34));
     p.drawLine(QPointF(x + 150, y), QPointF(x + 150, y + 34));
     doc.textIn(QRectF(x + 4, y + 2, 144, 15), title, 7.5, Qt::AlignLeft | Qt::AlignVCenter, true);
-    doc.textIn(QRectF(x + 4, y + 17, 144, 15), "Chassis " + f.key, 7, Qt::AlignLeft | Qt::AlignVCenter);
+    doc.textIn(QRectF(x + 4, y + 17, 144, 15), "Chassis " + f.key, 7,
+               Qt::AlignLeft | Qt::AlignVCenter);
     doc.textIn(QRectF(x + 152, y + 2, 100, 15), v.ref, 7.5, Qt::AlignCenter, true);
     doc.textIn(QRectF(x + 152, y + 17, 100, 15), "KORA", 8, Qt::AlignCenter, true);
 }
@@ -159,10 +161,11 @@ void drawFront(PdfDoc& doc, const Catalogue& c, const Family& f, const Volume& v
     p.setPen(QPen(INK, 1));
     p.drawRect(QRectF(50, 680, doc.width() - 100, 90));
     doc.text(60, 700, "SAFETY-RELATED COMPONENT WARNING", 10, true);
-    doc.paragraph(60, 708, doc.width() - 120,
-                  "Components marked with ! on the diagrams and in the parts lists are critical for "
-                  "safety. Replace them only with the part numbers given in this manual.",
-                  9);
+    doc.paragraph(
+        60, 708, doc.width() - 120,
+        "Components marked with ! on the diagrams and in the parts lists are critical for "
+        "safety. Replace them only with the part numbers given in this manual.",
+        9);
     doc.text(50, 800, "1999 Kora service division. For authorised service workshops only.", 8);
 }
 
@@ -201,7 +204,8 @@ void drawSpecs(PdfDoc& doc, const Catalogue& c, const Family& f) {
     QPainter& pa = doc.painter();
     for (const Spec& s : p.specs) {
         const std::string label = s.item == "$$$$" ? specText(c, s.group) : specText(c, s.item);
-        std::string value = s.value + (s.upper.empty() ? "" : " - " + s.upper) + " " + specText(c, s.unit);
+        std::string value =
+            s.value + (s.upper.empty() ? "" : " - " + s.upper) + " " + specText(c, s.unit);
         doc.text(50, y, label, 10, true);
         doc.text(250, y, value, 10);
         if (!s.note.empty()) {
@@ -225,12 +229,13 @@ void drawOperation(PdfDoc& doc, const PagePlan& page, const Family& f, int which
     doc.text(40, 80, "Operating instructions - " + page.title, 15, true);
     p.setPen(QPen(INK, 1.2));
     p.setBrush(QColor(238, 238, 240));
-    static const char* front[] = {"Power switch", "Standby indicator", "Programme up/down",
-                                  "Volume +/-", "Menu", "Headphone socket", "Remote sensor", "Display"};
-    static const char* remote[] = {"Standby", "Number keys", "Programme +/-", "Volume +/-",
-                                   "Mute", "Teletext", "Menu", "Cursor keys", "OK"};
-    static const char* rear[] = {"Aerial input", "Scart AV1", "Scart AV2", "Audio out L/R",
-                                 "Mains inlet", "Speaker terminals"};
+    static const char* front[] = {
+        "Power switch", "Standby indicator", "Programme up/down", "Volume +/-",
+        "Menu",         "Headphone socket",  "Remote sensor",     "Display"};
+    static const char* remote[] = {"Standby",  "Number keys", "Programme +/-", "Volume +/-", "Mute",
+                                   "Teletext", "Menu",        "Cursor keys",   "OK"};
+    static const char* rear[] = {"Aerial input",  "Scart AV1",   "Scart AV2",
+                                 "Audio out L/R", "Mains inlet", "Speaker terminals"};
     const char* const* names = which == 0 ? front : (which == 1 ? remote : rear);
     const int count = which == 0 ? 8 : (which == 1 ? 9 : 6);
     if (which == 1) {
@@ -249,13 +254,16 @@ void drawOperation(PdfDoc& doc, const PagePlan& page, const Family& f, int which
         const double bx = which == 1 ? 395 : 105 + i * 55;
         const double by = which == 1 ? 190 + i * 38 : 225;
         p.drawEllipse(QPointF(bx, by), 8, 8);
-        doc.textIn(QRectF(bx - 8, by - 8, 16, 16), std::to_string(i + 1), 7.5, Qt::AlignCenter, true);
+        doc.textIn(QRectF(bx - 8, by - 8, 16, 16), std::to_string(i + 1), 7.5, Qt::AlignCenter,
+                   true);
         doc.text(70, y, std::to_string(i + 1) + "  " + names[i], 10);
         y += 16;
     }
     doc.paragraph(70, y + 10, doc.width() - 140,
-                  "Chassis " + f.key + ": the functions available depend on the model. See the "
-                  "operating instructions supplied with the set for the full description.", 9);
+                  "Chassis " + f.key +
+                      ": the functions available depend on the model. See the "
+                      "operating instructions supplied with the set for the full description.",
+                  9);
 }
 
 void drawDisassembly(PdfDoc& doc, const PagePlan& page, Rng& rng) {
@@ -279,11 +287,13 @@ void drawDisassembly(PdfDoc& doc, const PagePlan& page, Rng& rng) {
     const int steps = rng.range(3, 5);
     for (int i = 1; i <= steps; ++i)
         y = doc.paragraph(60, y, doc.width() - 120,
-                          format("%d. Remove the %d screws marked A%d and lift the part in the direction of the arrow.",
+                          format("%d. Remove the %d screws marked A%d and lift the part in the "
+                                 "direction of the arrow.",
                                  i, rng.range(2, 6), i),
                           10);
-    doc.paragraph(60, y + 10, doc.width() - 120,
-                  "When reassembling, make sure that no wire is trapped between cabinet and chassis.", 10);
+    doc.paragraph(
+        60, y + 10, doc.width() - 120,
+        "When reassembling, make sure that no wire is trapped between cabinet and chassis.", 10);
 }
 
 void drawAdjustment(PdfDoc& doc, const PagePlan& page, const Volume& v, Rng& rng) {
@@ -303,22 +313,25 @@ void drawAdjustment(PdfDoc& doc, const PagePlan& page, const Volume& v, Rng& rng
         doc.text(cols[0] + 4, y + 13, v.blocks[static_cast<std::size_t>(k.block)], 8.5);
         doc.text(cols[1] + 4, y + 13, format("TP%d", 100 + rng.below(800)), 8.5);
         doc.text(cols[2] + 4, y + 13, format("VR%d", 100 + rng.below(800)), 8.5);
-        doc.text(cols[3] + 4, y + 13, format("%d.%d V +/- 0.%d V at pin %d of %s", rng.range(1, 12),
-                                            rng.below(10), rng.range(1, 5), rng.range(1, 9), k.ref.c_str()),
+        doc.text(cols[3] + 4, y + 13,
+                 format("%d.%d V +/- 0.%d V at pin %d of %s", rng.range(1, 12), rng.below(10),
+                        rng.range(1, 5), rng.range(1, 9), k.ref.c_str()),
                  8.5);
         p.drawLine(QPointF(40, y + 18), QPointF(555, y + 18));
         y += 18;
     }
     for (double x : cols)
         p.drawLine(QPointF(x, 110), QPointF(x, y));
-    doc.paragraph(40, y + 20, 515, "Let the set warm up for at least 15 minutes before adjusting.", 9);
+    doc.paragraph(40, y + 20, 515, "Let the set warm up for at least 15 minutes before adjusting.",
+                  9);
 }
 
 void drawBlock(PdfDoc& doc, const Family& f, const Volume& v) {
     QPainter& p = doc.painter();
     doc.text(40, 80, "Block diagram", 16, true);
     for (std::size_t b = 0; b < v.blocks.size(); ++b) {
-        const double bx = 40 + static_cast<double>(b % 4) * 195, by = 110 + static_cast<double>(b / 4) * 220;
+        const double bx = 40 + static_cast<double>(b % 4) * 195,
+                     by = 110 + static_cast<double>(b / 4) * 220;
         p.setPen(QPen(INK, 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(bx, by, 180, 200));
@@ -355,8 +368,12 @@ void drawCircuit(PdfDoc& doc, const Family& f, const Volume& v, const PagePlan& 
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(ax - 10, 84, 380, 432));
         p.setPen(INK);
-        doc.text(ax - 4, 96, v.blocks[static_cast<std::size_t>(block)] + " (" +
-                                 v.boards[static_cast<std::size_t>(v.blockBoard[static_cast<std::size_t>(block)])] + ")", 8, true);
+        doc.text(
+            ax - 4, 96,
+            v.blocks[static_cast<std::size_t>(block)] + " (" +
+                v.boards[static_cast<std::size_t>(v.blockBoard[static_cast<std::size_t>(block)])] +
+                ")",
+            8, true);
         // Supply rail above, ground below; each row of parts is a chain from a bus on the
         // left (to the supply) to a bus on the right (to ground).
         const double top = 106, bottom = 506;
@@ -380,7 +397,8 @@ void drawCircuit(PdfDoc& doc, const Family& f, const Volume& v, const PagePlan& 
             doc.text(cx - 16, cy + 20, k.value, 5.5);
             p.setPen(QPen(INK, 0.6));
             const bool rowStart = i == 0 || std::abs(comps[i - 1]->cct.y - k.cct.y) >= 2;
-            const bool rowEnd = i + 1 == comps.size() || std::abs(comps[i + 1]->cct.y - k.cct.y) >= 2;
+            const bool rowEnd =
+                i + 1 == comps.size() || std::abs(comps[i + 1]->cct.y - k.cct.y) >= 2;
             if (rowStart) {
                 p.drawLine(QPointF(ax + 2, cy), QPointF(cx - 18, cy));
                 p.setBrush(INK);
@@ -429,12 +447,24 @@ void drawBoard(PdfDoc& doc, const Family& f, const Volume& v, const PagePlan& pa
         p.setBrush(Qt::white);
         switch (k.kind) {
         case CompKind::Ic:
-        case CompKind::Module: p.drawRect(QRectF(cx - 14, cy - 9, 28, 16)); break;
-        case CompKind::Capacitor: p.drawEllipse(QPointF(cx, cy), 6, 6); break;
-        case CompKind::Transistor: p.drawChord(QRectF(cx - 6, cy - 6, 12, 12), 0, 180 * 16); break;
-        case CompKind::Transformer: p.drawRect(QRectF(cx - 12, cy - 10, 24, 18)); break;
-        case CompKind::Connector: p.drawRect(QRectF(cx - 12, cy - 4, 24, 8)); break;
-        default: p.drawRect(QRectF(cx - 8, cy - 3, 16, 6)); break;
+        case CompKind::Module:
+            p.drawRect(QRectF(cx - 14, cy - 9, 28, 16));
+            break;
+        case CompKind::Capacitor:
+            p.drawEllipse(QPointF(cx, cy), 6, 6);
+            break;
+        case CompKind::Transistor:
+            p.drawChord(QRectF(cx - 6, cy - 6, 12, 12), 0, 180 * 16);
+            break;
+        case CompKind::Transformer:
+            p.drawRect(QRectF(cx - 12, cy - 10, 24, 18));
+            break;
+        case CompKind::Connector:
+            p.drawRect(QRectF(cx - 12, cy - 4, 24, 8));
+            break;
+        default:
+            p.drawRect(QRectF(cx - 8, cy - 3, 16, 6));
+            break;
         }
         refText(doc, k.mcb, k.ref, 6);
     }
@@ -448,9 +478,11 @@ void scope(QPainter& p, const QRectF& r, int shape) {
     p.setBrush(QColor(250, 250, 250));
     p.drawRect(r);
     for (int i = 1; i < 10; ++i)
-        p.drawLine(QPointF(r.x() + r.width() * i / 10, r.y()), QPointF(r.x() + r.width() * i / 10, r.bottom()));
+        p.drawLine(QPointF(r.x() + r.width() * i / 10, r.y()),
+                   QPointF(r.x() + r.width() * i / 10, r.bottom()));
     for (int i = 1; i < 8; ++i)
-        p.drawLine(QPointF(r.x(), r.y() + r.height() * i / 8), QPointF(r.right(), r.y() + r.height() * i / 8));
+        p.drawLine(QPointF(r.x(), r.y() + r.height() * i / 8),
+                   QPointF(r.right(), r.y() + r.height() * i / 8));
     QPainterPath path;
     const int n = 200;
     for (int i = 0; i <= n; ++i) {
@@ -458,12 +490,24 @@ void scope(QPainter& p, const QRectF& r, int shape) {
         const double ph = t * 4;
         double yv = 0;
         switch (shape % 6) {
-        case 0: yv = std::fmod(ph, 1.0) < 0.5 ? 0.6 : -0.6; break;
-        case 1: yv = std::sin(ph * 2 * M_PI) * 0.7; break;
-        case 2: yv = std::fmod(ph, 1.0) * 1.4 - 0.7; break;
-        case 3: yv = std::fmod(ph, 1.0) < 0.1 ? -0.8 : 0.3 * std::sin(ph * 30); break;
-        case 4: yv = std::fabs(std::sin(ph * M_PI)) * 1.2 - 0.6; break;
-        default: yv = (std::fmod(ph, 1.0) < 0.15 ? 0.7 : 0.0) - 0.2; break;
+        case 0:
+            yv = std::fmod(ph, 1.0) < 0.5 ? 0.6 : -0.6;
+            break;
+        case 1:
+            yv = std::sin(ph * 2 * M_PI) * 0.7;
+            break;
+        case 2:
+            yv = std::fmod(ph, 1.0) * 1.4 - 0.7;
+            break;
+        case 3:
+            yv = std::fmod(ph, 1.0) < 0.1 ? -0.8 : 0.3 * std::sin(ph * 30);
+            break;
+        case 4:
+            yv = std::fabs(std::sin(ph * M_PI)) * 1.2 - 0.6;
+            break;
+        default:
+            yv = (std::fmod(ph, 1.0) < 0.15 ? 0.7 : 0.0) - 0.2;
+            break;
         }
         const QPointF pt(r.x() + t * r.width(), r.center().y() - yv * r.height() / 2);
         if (i == 0)
@@ -488,7 +532,8 @@ void drawWaveformsPage(PdfDoc& doc, const Family& f, const Volume& v) {
             label += " " + w.device + " pin " + w.pin + "  " + w.pinDescription;
         }
         doc.text(r.x(), r.bottom() + 14, label, 8, true);
-        doc.text(r.x(), r.bottom() + 26, format("%d V/div   %d us/div", 1 + i % 3, 10 * (1 + i)), 7);
+        doc.text(r.x(), r.bottom() + 26, format("%d V/div   %d us/div", 1 + i % 3, 10 * (1 + i)),
+                 7);
     }
     titleBlock(doc, f, v, "Waveforms");
 }
@@ -503,7 +548,8 @@ void drawPins(PdfDoc& doc, const Catalogue& c, const Volume& v) {
             types.push_back(k.semicon);
     for (std::size_t i = 0; i < types.size(); ++i) {
         const Semiconductor& s = c.semiconductors.at(types[i]);
-        const double x = 60 + static_cast<double>(i % 2) * 260, y = 120 + static_cast<double>(i / 2) * 170;
+        const double x = 60 + static_cast<double>(i % 2) * 260,
+                     y = 120 + static_cast<double>(i / 2) * 170;
         doc.text(x, y, s.shown + "  (" + s.picture + ")", 10, true);
         int pins = 3;
         if (s.picture.find("DIP") != std::string::npos)
@@ -538,8 +584,10 @@ void drawShape(QPainter& p, const ViewPart& part) {
     switch (part.shapeKind) {
     case 0: { // box in oblique view
         QPolygonF top, side;
-        top << r.topLeft() << r.topLeft() + QPointF(d, -d) << r.topRight() + QPointF(d, -d) << r.topRight();
-        side << r.topRight() << r.topRight() + QPointF(d, -d) << r.bottomRight() + QPointF(d, -d) << r.bottomRight();
+        top << r.topLeft() << r.topLeft() + QPointF(d, -d) << r.topRight() + QPointF(d, -d)
+            << r.topRight();
+        side << r.topRight() << r.topRight() + QPointF(d, -d) << r.bottomRight() + QPointF(d, -d)
+             << r.bottomRight();
         p.drawRect(r);
         p.setBrush(QColor(235, 235, 235));
         p.drawPolygon(top);
@@ -549,7 +597,8 @@ void drawShape(QPainter& p, const ViewPart& part) {
     }
     case 1: // plate
         p.drawRect(QRectF(r.x(), r.center().y() - 4, r.width(), 8));
-        p.drawLine(r.topLeft() + QPointF(0, r.height() / 2 - 4), r.topLeft() + QPointF(d, r.height() / 2 - 4 - d));
+        p.drawLine(r.topLeft() + QPointF(0, r.height() / 2 - 4),
+                   r.topLeft() + QPointF(d, r.height() / 2 - 4 - d));
         break;
     case 2: // cylinder
         p.drawRect(QRectF(r.x(), r.y() + 6, r.width() * 0.5, r.height() - 12));
@@ -632,9 +681,15 @@ QByteArray drawServiceManual(const Catalogue& c, const Family& f, const Volume& 
             doc.newPage(landscapeKind(page.kind));
         doc.painter().setPen(INK);
         switch (page.kind) {
-        case PageKind::Front: drawFront(doc, c, f, v); break;
-        case PageKind::Notes: drawNotes(doc); break;
-        case PageKind::Specs: drawSpecs(doc, c, f); break;
+        case PageKind::Front:
+            drawFront(doc, c, f, v);
+            break;
+        case PageKind::Notes:
+            drawNotes(doc);
+            break;
+        case PageKind::Specs:
+            drawSpecs(doc, c, f);
+            break;
         case PageKind::Operation: {
             int which = 0;
             for (std::size_t j = 0; j < i; ++j)
@@ -642,19 +697,36 @@ QByteArray drawServiceManual(const Catalogue& c, const Family& f, const Volume& 
             drawOperation(doc, page, f, which);
             break;
         }
-        case PageKind::Disassembly: drawDisassembly(doc, page, rng); break;
-        case PageKind::Adjustment: drawAdjustment(doc, page, v, rng); break;
-        case PageKind::Block: drawBlock(doc, f, v); break;
-        case PageKind::Circuit: drawCircuit(doc, f, v, page); break;
-        case PageKind::Board: drawBoard(doc, f, v, page, rng); break;
-        case PageKind::Waveforms: drawWaveformsPage(doc, f, v); break;
-        case PageKind::PinLayout: drawPins(doc, c, v); break;
-        case PageKind::Exploded: drawExploded(doc, f, v, v.views[static_cast<std::size_t>(page.index)]); break;
+        case PageKind::Disassembly:
+            drawDisassembly(doc, page, rng);
+            break;
+        case PageKind::Adjustment:
+            drawAdjustment(doc, page, v, rng);
+            break;
+        case PageKind::Block:
+            drawBlock(doc, f, v);
+            break;
+        case PageKind::Circuit:
+            drawCircuit(doc, f, v, page);
+            break;
+        case PageKind::Board:
+            drawBoard(doc, f, v, page, rng);
+            break;
+        case PageKind::Waveforms:
+            drawWaveformsPage(doc, f, v);
+            break;
+        case PageKind::PinLayout:
+            drawPins(doc, c, v);
+            break;
+        case PageKind::Exploded:
+            drawExploded(doc, f, v, v.views[static_cast<std::size_t>(page.index)]);
+            break;
         case PageKind::ElectricalList: {
             std::vector<std::array<std::string, 4>> rows;
             for (const Component* k : listed)
                 if (k->listPage == number)
-                    rows.push_back({k->ref, k->partNo, k->description, v.boards[static_cast<std::size_t>(k->board)]});
+                    rows.push_back({k->ref, k->partNo, k->description,
+                                    v.boards[static_cast<std::size_t>(k->board)]});
             drawPartsTable(doc, "Electrical parts list", rows);
             break;
         }
@@ -670,8 +742,9 @@ QByteArray drawServiceManual(const Catalogue& c, const Family& f, const Volume& 
         }
         }
         if (page.kind != PageKind::Front)
-            doc.frame((v.supplement ? "Supplement " : "Service manual ") + f.key + "  -  " + page.title,
-                  v.ref + "   " + v.title);
+            doc.frame((v.supplement ? "Supplement " : "Service manual ") + f.key + "  -  " +
+                          page.title,
+                      v.ref + "   " + v.title);
     }
     return doc.finish();
 }

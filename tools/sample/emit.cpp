@@ -27,17 +27,37 @@ struct TableSpec {
 std::vector<TableSpec> tablesOf(int disc) {
     const std::string d = std::to_string(disc - 1);
     return {
-        {"1", 100, 137, 9, {}},     {"2", 101, 65, 1, {}},      {"3", 102, 64, 0, {}},
-        {"4", 103, 1024, 0, {}},    {"5", 104, 255, 0, {}},     {"6", 105, 65, 1, {}},
-        {"7", 106, 65, 1, {}},      {"8", 107, 129, 1, {}},     {"9", 108, 256, 1, {}},
-        {"10", 109, 255, 0, {}},    {"11", 110, 129, 1, {}},    {"12", 111, 256, 1, {}},
-        {"13", 112, 128, 0, {}},    {"14", 113, 129, 1, {}},    {"15", 114, 72, 8, {130}},
-        {"17", 115, 513, 1, {}},    {"18", 116, 255, 0, {}},    {"19", 117, 64, 0, {}},
-        {"20", 118, 512, 0, {}},    {"21", 119, 1501, 1, {}},   {"22", 120, 1000, 0, {}},
-        {"23", 121, 64, 0, {}},     {"24", 122, 66, 2, {}},     {"25", 123, 66, 2, {}},
-        {"26", 128, 72, 8, {129}},  {"27", 124, 255, 0, {}},    {"28", 125, 512, 0, {}},
-        {"30", 127, 255, 0, {}},    {"43", 131, 128, 0, {}},
-        {"301", 201, 66, 2, {}},    {"303", 203, 66, 2, {}},
+        {"1", 100, 137, 9, {}},
+        {"2", 101, 65, 1, {}},
+        {"3", 102, 64, 0, {}},
+        {"4", 103, 1024, 0, {}},
+        {"5", 104, 255, 0, {}},
+        {"6", 105, 65, 1, {}},
+        {"7", 106, 65, 1, {}},
+        {"8", 107, 129, 1, {}},
+        {"9", 108, 256, 1, {}},
+        {"10", 109, 255, 0, {}},
+        {"11", 110, 129, 1, {}},
+        {"12", 111, 256, 1, {}},
+        {"13", 112, 128, 0, {}},
+        {"14", 113, 129, 1, {}},
+        {"15", 114, 72, 8, {130}},
+        {"17", 115, 513, 1, {}},
+        {"18", 116, 255, 0, {}},
+        {"19", 117, 64, 0, {}},
+        {"20", 118, 512, 0, {}},
+        {"21", 119, 1501, 1, {}},
+        {"22", 120, 1000, 0, {}},
+        {"23", 121, 64, 0, {}},
+        {"24", 122, 66, 2, {}},
+        {"25", 123, 66, 2, {}},
+        {"26", 128, 72, 8, {129}},
+        {"27", 124, 255, 0, {}},
+        {"28", 125, 512, 0, {}},
+        {"30", 127, 255, 0, {}},
+        {"43", 131, 128, 0, {}},
+        {"301", 201, 66, 2, {}},
+        {"303", 203, 66, 2, {}},
         {"501", 300, 545, 33, {301, 302, 303, 304, 305}},
         {std::to_string(101 + disc - 1), 500 + disc, 256, 1, {}},
         {std::to_string(201 + disc - 1), 400 + disc, 74, 10, {450 + disc}},
@@ -45,9 +65,9 @@ std::vector<TableSpec> tablesOf(int disc) {
 }
 
 const std::pair<const char*, const char*> INDEXES[] = {
-    {"31", "14"}, {"32", "501"}, {"33", "501"}, {"34", "501"}, {"35", "501"}, {"36", "12"},
-    {"37", "12"}, {"38", "12"},  {"39", "11"},  {"40", "1"},   {"41", "1"},   {"42", "1"},
-    {"401", "501"}, {"403", "501"},
+    {"31", "14"}, {"32", "501"}, {"33", "501"},  {"34", "501"},  {"35", "501"},
+    {"36", "12"}, {"37", "12"},  {"38", "12"},   {"39", "11"},   {"40", "1"},
+    {"41", "1"},  {"42", "1"},   {"401", "501"}, {"403", "501"},
 };
 
 Head flagHead(int size, std::initializer_list<std::pair<int, bool>> flags) {
@@ -70,7 +90,8 @@ void putI32(Head& h, std::size_t at, std::int32_t v) {
 }
 
 std::span<const std::uint8_t> bytesOf(const QByteArray& a) {
-    return {reinterpret_cast<const std::uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
+    return {reinterpret_cast<const std::uint8_t*>(a.constData()),
+            static_cast<std::size_t>(a.size())};
 }
 std::span<const std::uint8_t> bytesOf(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -145,7 +166,8 @@ std::string lang5(const std::string& en, const std::string& de) {
 
 void Disc::products() {
     for (const Category& cat : m_c.categories)
-        add("2", Head{static_cast<std::uint8_t>(cat.disc)}, joinFields({cat.key(), cat.description}));
+        add("2", Head{static_cast<std::uint8_t>(cat.disc)},
+            joinFields({cat.key(), cat.description}));
     for (const Product& p : m_c.products) {
         const Category& cat = m_c.categories[static_cast<std::size_t>(p.category)];
         Head h(9, 0);
@@ -156,21 +178,26 @@ void Disc::products() {
                 else
                     h[static_cast<std::size_t>(n - 7)] = 1;
             }
-        const auto r = add("1", h, joinFields({p.model, cat.code, cat.sub, p.description, p.photo,
-                                                p.date, p.connections}));
+        const auto r = add("1", h,
+                           joinFields({p.model, cat.code, cat.sub, p.description, p.photo, p.date,
+                                       p.connections}));
         m_productRef[p.model] = r;
         term("40", wrappedTerm(p.model), r);
         term("41", cat.code, r);
         for (const std::string& d : p.destinations)
             add("3", {}, joinFields({p.model, d}));
         for (const Spec& s : p.specs)
-            add("4", {}, joinFields({p.key(), s.item, s.group, s.unit, s.value, s.upper, s.note, ""}));
+            add("4", {},
+                joinFields({p.key(), s.item, s.group, s.unit, s.value, s.upper, s.note, ""}));
         for (const Link& l : p.accessories)
-            add("6", flagHead(1, {{1, l.optional}}), joinFields({p.model, l.destination, l.linked}));
+            add("6", flagHead(1, {{1, l.optional}}),
+                joinFields({p.model, l.destination, l.linked}));
         for (const Link& l : p.systems)
-            add("7", flagHead(1, {{1, l.optional}}), joinFields({p.model, l.destination, l.linked}));
+            add("7", flagHead(1, {{1, l.optional}}),
+                joinFields({p.model, l.destination, l.linked}));
         if (p.family >= 0 && m_c.families[static_cast<std::size_t>(p.family)].products.size() > 1)
-            add("19", {}, joinFields({p.key(), m_c.families[static_cast<std::size_t>(p.family)].key}));
+            add("19", {},
+                joinFields({p.key(), m_c.families[static_cast<std::size_t>(p.family)].key}));
     }
     for (const auto& [code, en] : m_c.destinations)
         add("18", {}, joinFields({code, lang5(en, m_c.destinationsDe.at(code))}));
@@ -183,7 +210,8 @@ void Disc::productInfo() {
     std::set<std::string> done;
     const std::string table = std::to_string(201 + m_disc - 1);
     for (const Product& p : m_c.products) {
-        if (p.photo.empty() || m_c.categories[static_cast<std::size_t>(p.category)].disc != m_disc ||
+        if (p.photo.empty() ||
+            m_c.categories[static_cast<std::size_t>(p.category)].disc != m_disc ||
             !done.insert(p.photo).second)
             continue;
         auto it = m_files.find("PH:" + p.photo);
@@ -215,9 +243,10 @@ void Disc::manuals() {
                 auto loc = [&](const char* kind, int page, const Box& b) {
                     if (page == 0)
                         return;
-                    add("43", {}, joinFields({v.ref, k.ref, kind, std::to_string(page), std::to_string(b.x),
-                                              std::to_string(b.y), std::to_string(b.x + b.w),
-                                              std::to_string(b.y + b.h), "842", "595"}));
+                    add("43", {},
+                        joinFields({v.ref, k.ref, kind, std::to_string(page), std::to_string(b.x),
+                                    std::to_string(b.y), std::to_string(b.x + b.w),
+                                    std::to_string(b.y + b.h), "842", "595"}));
                 };
                 loc("BLK", k.blkPage, k.blk);
                 loc("MCB", k.mcbPage, k.mcb);
@@ -244,10 +273,11 @@ void Disc::manuals() {
                 for (std::size_t i = 0; i < view.parts.size(); ++i) {
                     const ViewPart& p = view.parts[i];
                     // Board codes: "000" is shown, other three-digit numbers are not.
-                    const std::string board = i % 5 == 0   ? "000"
-                                               : i % 5 == 1 ? format("%03d", 10 + static_cast<int>(i))
-                                               : i % 5 == 2 ? "12"
-                                                            : "";
+                    const std::string board = i % 5 == 0 ? "000"
+                                              : i % 5 == 1
+                                                  ? format("%03d", 10 + static_cast<int>(i))
+                                              : i % 5 == 2 ? "12"
+                                                           : "";
                     row(view.page, p.ref, p.partNo, p.description, board, p.category, {});
                 }
         }
@@ -261,8 +291,8 @@ void Disc::parts() {
         add("10", {}, joinFields({code, lang5(text, {})}));
     for (const auto& [number, p] : m_c.parts) {
         const auto own = add("12", flagHead(1, {{1, p.bulletins}}),
-                             joinFields({number, number, p.description, p.stock, p.price, p.category,
-                                         p.semicon, ""}));
+                             joinFields({number, number, p.description, p.stock, p.price,
+                                         p.category, p.semicon, ""}));
         term("36", wrappedTerm(number), own);
         term("37", wrappedTerm(p.category), own);
         term("38", descriptionTerm(p.description), own);
@@ -291,14 +321,16 @@ void Disc::parts() {
         auto one = [&](const Semiconductor& x, bool replacement, const std::string& key,
                        const std::string& replPicture) {
             const bool orderable = !x.partNo.empty() && m_c.parts.count(x.partNo);
-            const auto r = add("14", flagHead(1, {{0, replacement}, {1, x.bulletins}, {2, orderable}}),
-                               joinFields({key, x.shown, x.picture, replPicture, x.partNo,
-                                           x.staticSensitive ? "ESD" : ""}));
+            const auto r =
+                add("14", flagHead(1, {{0, replacement}, {1, x.bulletins}, {2, orderable}}),
+                    joinFields({key, x.shown, x.picture, replPicture, x.partNo,
+                                x.staticSensitive ? "ESD" : ""}));
             term("31", wrappedTerm(key), r);
             if (compact(x.shown) != compact(key))
                 term("31", wrappedTerm(x.shown), r);
         };
-        const Semiconductor* repl = s.replacedBy.empty() ? nullptr : &m_c.semiconductors.at(s.replacedBy);
+        const Semiconductor* repl =
+            s.replacedBy.empty() ? nullptr : &m_c.semiconductors.at(s.replacedBy);
         one(s, false, type, repl ? repl->picture : "");
         if (repl) {
             one(*repl, true, type, ""); // follows the record it replaces
@@ -332,9 +364,10 @@ void Disc::service() {
         putU16(h, 3 + 4, static_cast<unsigned>(b.body.size()));
         if (!de.empty())
             putU16(h, 3 + 2 * 6 + 4, static_cast<unsigned>(de.size()));
-        const auto r = add("501", h, joinFields({b.reference, b.symptom, b.date,
-                                                 lang5(b.title, b.hasGerman ? b.titleDe : ""),
-                                                 b.summary, b.document}));
+        const auto r =
+            add("501", h,
+                joinFields({b.reference, b.symptom, b.date,
+                            lang5(b.title, b.hasGerman ? b.titleDe : ""), b.summary, b.document}));
         m_builder.addBlob(r, 301, bytesOf(b.body));
         if (!de.empty())
             m_builder.addBlob(r, 303, bytesOf(de));
@@ -357,19 +390,23 @@ void Disc::service() {
     }
     for (const FlowChart& ch : m_c.charts) {
         for (int p : ch.products)
-            add("20", {}, joinFields({m_c.products[static_cast<std::size_t>(p)].key(), ch.qualifier, ch.id,
-                                      lang5(ch.title, ch.titleDe)}));
+            add("20", {},
+                joinFields({m_c.products[static_cast<std::size_t>(p)].key(), ch.qualifier, ch.id,
+                            lang5(ch.title, ch.titleDe)}));
         for (const FlowStep& s : ch.steps) {
             add("21", flagHead(1, {{0, s.final}, {1, s.waiting}}),
-                joinFields({ch.id, format("%04d", s.number), lang5(s.description, {}), lang5(s.comment, {})}));
+                joinFields({ch.id, format("%04d", s.number), lang5(s.description, {}),
+                            lang5(s.comment, {})}));
             for (std::size_t o = 0; o < s.options.size(); ++o) {
                 const FlowOption& opt = s.options[o];
                 const std::string optNo = format("%03d", static_cast<int>(o) + 1);
-                add("22", {}, joinFields({ch.id, format("%04d", s.number), optNo, lang5(opt.text, {}),
-                                          lang5(opt.comment, {}), std::to_string(opt.next)}));
+                add("22", {},
+                    joinFields({ch.id, format("%04d", s.number), optNo, lang5(opt.text, {}),
+                                lang5(opt.comment, {}), std::to_string(opt.next)}));
                 if (opt.docKind)
-                    add("23", {}, joinFields({ch.id, format("%04d", s.number), optNo, opt.docName,
-                                              std::to_string(opt.docPage), std::string(1, opt.docKind)}));
+                    add("23", {},
+                        joinFields({ch.id, format("%04d", s.number), optNo, opt.docName,
+                                    std::to_string(opt.docPage), std::string(1, opt.docKind)}));
             }
         }
     }
@@ -379,9 +416,11 @@ void Disc::service() {
         for (int p : f.products) {
             int seq = 0;
             for (const Waveform& w : f.waveforms)
-                add("28", {}, joinFields({m_c.products[static_cast<std::size_t>(p)].key(), format("%03d", ++seq),
-                                          w.device, w.pin, w.mode, w.partNo, w.comment, w.pinDescription,
-                                          w.ground, w.description, w.picture, lang5(w.section, w.sectionDe)}));
+                add("28", {},
+                    joinFields({m_c.products[static_cast<std::size_t>(p)].key(),
+                                format("%03d", ++seq), w.device, w.pin, w.mode, w.partNo, w.comment,
+                                w.pinDescription, w.ground, w.description, w.picture,
+                                lang5(w.section, w.sectionDe)}));
         }
         for (const Waveform& w : f.waveforms) {
             auto it = m_files.find("WPNG:" + w.picture);
@@ -410,9 +449,7 @@ void Disc::documents() {
         putU16(h, 0, mask);
         add(table, h, key);
     };
-    auto pagesName = [](const std::string& key) {
-        return key.substr(0, 7) + "." + key.substr(7);
-    };
+    auto pagesName = [](const std::string& key) { return key.substr(0, 7) + "." + key.substr(7); };
     const std::string d = std::to_string(m_disc);
     const unsigned all = (1u << DISC_COUNT) - 1;
     std::set<std::string> done;
@@ -441,7 +478,8 @@ void Disc::documents() {
 
     std::set<std::string> conns;
     for (const Product& p : m_c.products) {
-        if (p.connections.empty() || !conns.insert(p.connections).second || !hasFile("CN:" + p.connections))
+        if (p.connections.empty() || !conns.insert(p.connections).second ||
+            !hasFile("CN:" + p.connections))
             continue;
         const Family& f = m_c.families[static_cast<std::size_t>(p.family)];
         const unsigned mask = maskOf(f.discs);

@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tecora-sample: %s\n", error.c_str());
         return 1;
     }
-    std::printf("tecora-sample: %zu products, %zu families, %zu parts, %zu bulletins, %zu files in %s\n",
-                catalogue.products.size(), catalogue.families.size(), catalogue.parts.size(),
-                catalogue.bulletins.size(), files.size(), out.c_str());
+    std::printf(
+        "tecora-sample: %zu products, %zu families, %zu parts, %zu bulletins, %zu files in %s\n",
+        catalogue.products.size(), catalogue.families.size(), catalogue.parts.size(),
+        catalogue.bulletins.size(), files.size(), out.c_str());
     return 0;
 }

@@ -32,26 +32,35 @@ std::vector<BlockPlan> blocksFor(Line line) {
                 {"Deflection", "MAIN", 400},       {"Control", "MAIN", 700},
                 {"CRT drive", "CRT", 500},         {"Front keys", "FRONT", 800}};
     case Line::Vcr:
-        return {{"Power supply", "PSU", 600},     {"Tuner and IF", "MAIN", 100},
-                {"Video signal", "MAIN", 200},    {"Audio", "MAIN", 300},
-                {"Servo and system control", "MAIN", 400}, {"Drum and capstan", "DECK", 500},
+        return {{"Power supply", "PSU", 600},
+                {"Tuner and IF", "MAIN", 100},
+                {"Video signal", "MAIN", 200},
+                {"Audio", "MAIN", 300},
+                {"Servo and system control", "MAIN", 400},
+                {"Drum and capstan", "DECK", 500},
                 {"Timer and display", "FRONT", 700}};
     case Line::Camcorder:
-        return {{"Camera signal", "CAM", 100}, {"Video record/playback", "MAIN", 200},
-                {"Audio", "MAIN", 300},        {"Servo", "MAIN", 400},
-                {"Viewfinder", "EVF", 500},    {"DC/DC converter", "PSU", 600},
+        return {{"Camera signal", "CAM", 100},  {"Video record/playback", "MAIN", 200},
+                {"Audio", "MAIN", 300},         {"Servo", "MAIN", 400},
+                {"Viewfinder", "EVF", 500},     {"DC/DC converter", "PSU", 600},
                 {"System control", "MAIN", 700}};
     case Line::HiFi:
-        return {{"Power supply", "PSU", 600}, {"Tuner", "TUNER", 100}, {"CD servo", "CD", 200},
-                {"Amplifier", "MAIN", 300},   {"Cassette", "DECK", 400},
-                {"Display and keys", "FRONT", 700}};
+        return {{"Power supply", "PSU", 600}, {"Tuner", "TUNER", 100},
+                {"CD servo", "CD", 200},      {"Amplifier", "MAIN", 300},
+                {"Cassette", "DECK", 400},    {"Display and keys", "FRONT", 700}};
     case Line::Portable:
-        return {{"Power supply", "MAIN", 600}, {"Radio", "MAIN", 100}, {"Amplifier", "MAIN", 300},
-                {"Cassette", "MAIN", 400}, {"Keys", "FRONT", 700}};
+        return {{"Power supply", "MAIN", 600},
+                {"Radio", "MAIN", 100},
+                {"Amplifier", "MAIN", 300},
+                {"Cassette", "MAIN", 400},
+                {"Keys", "FRONT", 700}};
     case Line::CdPlayer:
-        return {{"Power supply", "PSU", 600}, {"Servo and decoder", "MAIN", 100},
-                {"Audio output", "MAIN", 300}, {"Display and keys", "FRONT", 700}};
-    case Line::Accessory: break;
+        return {{"Power supply", "PSU", 600},
+                {"Servo and decoder", "MAIN", 100},
+                {"Audio output", "MAIN", 300},
+                {"Display and keys", "FRONT", 700}};
+    case Line::Accessory:
+        break;
     }
     return {};
 }
@@ -72,21 +81,21 @@ std::vector<std::pair<const char*, std::vector<const char*>>> viewsFor(Line line
                  {"COVER REAR", "STAND SWIVEL", "PLATE STAND", "CAP SCREW", "HANDLE",
                   "LABEL CAUTION", "COVER AERIAL INPUT"}}};
     case Line::Vcr:
-        return {{"Cabinet",
-                 {"CABINET TOP", "PANEL FRONT ASSY", "DOOR CASSETTE", "BUTTON EJECT",
-                  "WINDOW DISPLAY", "CHASSIS BOTTOM", "FOOT", "POWER CORD 2M", "LABEL RATING",
-                  "SPRING DOOR"}},
-                {"Mechanism (top)",
-                 {"DRUM ASSY VIDEO HEAD", "CAPSTAN MOTOR", "PINCH ROLLER ASSY", "GUIDE ROLLER S",
-                  "GUIDE ROLLER T", "HEAD FULL ERASE", "HEAD A/C ASSY", "REEL TABLE S",
-                  "REEL TABLE T", "TENSION ARM", "BRAKE ARM S", "BRAKE ARM T"}},
-                {"Mechanism (bottom)",
-                 {"BELT CAPSTAN", "LOADING MOTOR", "CAM GEAR", "IDLER ASSY", "GEAR LOADING",
-                  "LEVER MODE", "SWITCH MODE", "SPRING TENSION"}}};
+        return {
+            {"Cabinet",
+             {"CABINET TOP", "PANEL FRONT ASSY", "DOOR CASSETTE", "BUTTON EJECT", "WINDOW DISPLAY",
+              "CHASSIS BOTTOM", "FOOT", "POWER CORD 2M", "LABEL RATING", "SPRING DOOR"}},
+            {"Mechanism (top)",
+             {"DRUM ASSY VIDEO HEAD", "CAPSTAN MOTOR", "PINCH ROLLER ASSY", "GUIDE ROLLER S",
+              "GUIDE ROLLER T", "HEAD FULL ERASE", "HEAD A/C ASSY", "REEL TABLE S", "REEL TABLE T",
+              "TENSION ARM", "BRAKE ARM S", "BRAKE ARM T"}},
+            {"Mechanism (bottom)",
+             {"BELT CAPSTAN", "LOADING MOTOR", "CAM GEAR", "IDLER ASSY", "GEAR LOADING",
+              "LEVER MODE", "SWITCH MODE", "SPRING TENSION"}}};
     case Line::Camcorder:
         return {{"Cabinet",
-                 {"CABINET LEFT", "CABINET RIGHT", "GRIP BELT", "COVER CASSETTE", "BUTTON START/STOP",
-                  "KNOB ZOOM", "LID BATTERY", "STRAP SHOULDER"}},
+                 {"CABINET LEFT", "CABINET RIGHT", "GRIP BELT", "COVER CASSETTE",
+                  "BUTTON START/STOP", "KNOB ZOOM", "LID BATTERY", "STRAP SHOULDER"}},
                 {"Lens and viewfinder",
                  {"LENS BLOCK ASSY", "CCD BLOCK ASSY", "ZOOM MOTOR", "FOCUS MOTOR", "LENS HOOD",
                   "VIEWFINDER ASSY", "EVF LCD PANEL", "EYECUP"}},
@@ -95,8 +104,8 @@ std::vector<std::pair<const char*, std::vector<const char*>>> viewsFor(Line line
                   "REEL TABLE T", "LOADING MOTOR", "BELT LOADING"}}};
     case Line::HiFi:
         return {{"Cabinet",
-                 {"PANEL FRONT ASSY", "CABINET TOP", "KNOB VOLUME", "BUTTON POWER", "WINDOW DISPLAY",
-                  "DOOR CASSETTE", "FOOT", "POWER CORD, EURO PLUG"}},
+                 {"PANEL FRONT ASSY", "CABINET TOP", "KNOB VOLUME", "BUTTON POWER",
+                  "WINDOW DISPLAY", "DOOR CASSETTE", "FOOT", "POWER CORD, EURO PLUG"}},
                 {"CD mechanism",
                  {"OPTICAL PICKUP", "SPINDLE MOTOR", "SLED MOTOR", "TRAY DISC", "BELT TRAY",
                   "GEAR MAIN", "CLAMPER DISC", "SPRING CLAMPER"}},
@@ -106,21 +115,22 @@ std::vector<std::pair<const char*, std::vector<const char*>>> viewsFor(Line line
     case Line::Portable:
         return {{"Cabinet and mechanism",
                  {"CABINET FRONT", "CABINET REAR", "HANDLE", "ANTENNA TELESCOPIC", "DOOR CASSETTE",
-                  "SPEAKER 8OHM 2W", "HEAD PLAYBACK", "BELT CAPSTAN", "MOTOR DECK",
-                  "LID BATTERY", "POWER CORD 2M"}}};
+                  "SPEAKER 8OHM 2W", "HEAD PLAYBACK", "BELT CAPSTAN", "MOTOR DECK", "LID BATTERY",
+                  "POWER CORD 2M"}}};
     case Line::CdPlayer:
         return {{"Cabinet",
-                 {"PANEL FRONT ASSY", "CABINET TOP", "BUTTON OPEN/CLOSE", "WINDOW DISPLAY",
-                  "FOOT", "POWER CORD 2M"}},
+                 {"PANEL FRONT ASSY", "CABINET TOP", "BUTTON OPEN/CLOSE", "WINDOW DISPLAY", "FOOT",
+                  "POWER CORD 2M"}},
                 {"Loader",
                  {"OPTICAL PICKUP", "SPINDLE MOTOR", "SLED MOTOR", "TRAY DISC", "BELT TRAY",
                   "GEAR CAM", "CLAMPER DISC"}}};
-    case Line::Accessory: break;
+    case Line::Accessory:
+        break;
     }
     return {};
 }
 
-const char* RES_VALUES[] = {"10",  "22",  "47",  "100", "220", "330", "470", "1K",  "2.2K",
+const char* RES_VALUES[] = {"10",   "22",   "47",  "100", "220", "330",  "470",  "1K",   "2.2K",
                             "3.3K", "4.7K", "10K", "22K", "47K", "100K", "220K", "470K", "1M"};
 const char* CAP_VALUES[] = {"100PF", "470PF", "0.001UF", "0.01UF", "0.047UF", "0.1UF",
                             "1UF",   "4.7UF", "10UF",    "47UF",   "100UF",   "470UF"};
@@ -180,15 +190,18 @@ std::string pinPicture(CompKind kind, int pins, const std::string& type) {
         return format("DIP%d", pins);
     case CompKind::Transistor:
         return type.size() > 2 && (type.back() - '0') % 3 == 0 ? "TO220" : "TO92";
-    case CompKind::Diode: return "DO41";
-    default: return {};
+    case CompKind::Diode:
+        return "DO41";
+    default:
+        return {};
     }
 }
 
 // A grid of places for n items inside a rectangle; returns the centre of cell i.
 struct Grid {
     int x, y, w, h, cols, rows;
-    Grid(int x0, int y0, int width, int height, int n, double aspect) : x(x0), y(y0), w(width), h(height) {
+    Grid(int x0, int y0, int width, int height, int n, double aspect)
+        : x(x0), y(y0), w(width), h(height) {
         cols = std::max(1, static_cast<int>(std::ceil(std::sqrt(n * aspect))));
         rows = std::max(1, (n + cols - 1) / cols);
     }
@@ -280,13 +293,15 @@ struct VolumeMaker {
             const int t = rng.below(6);
             k.semicon = types[t];
             k.value = k.semicon;
-            k.description = (t == 5 ? "LED RED " : (t >= 3 ? "DIODE ZENER " : "DIODE ")) + k.semicon;
+            k.description =
+                (t == 5 ? "LED RED " : (t >= 3 ? "DIODE ZENER " : "DIODE ")) + k.semicon;
             k.partNo = pool.shared('5', k.description, "DIO", k.semicon);
             break;
         }
         case CompKind::Transistor: {
             const bool power = rng.chance(20);
-            k.semicon = power ? format("QP%d%02d", 1 + static_cast<int>(fam.line), (famIndex * 7 + block) % 60)
+            k.semicon = power ? format("QP%d%02d", 1 + static_cast<int>(fam.line),
+                                       (famIndex * 7 + block) % 60)
                               : format("QT%04d", 1000 + rng.below(40) * 17);
             k.value = k.semicon;
             k.description = "TRANSISTOR " + k.semicon;
@@ -301,14 +316,16 @@ struct VolumeMaker {
             k.partNo = pool.shared('4', k.description, "IC", k.semicon);
             break;
         }
-        case CompKind::Module: break;
+        case CompKind::Module:
+            break;
         }
         if (!k.semicon.empty() && !c.semiconductors.count(k.semicon)) {
             Semiconductor s;
             s.type = k.semicon;
             s.shown = k.semicon;
             if (kind == CompKind::Ic && k.semicon[1] == 'M')
-                s.shown = k.semicon.substr(0, 2) + " " + k.semicon.substr(2) + "-" + format("%02d", (famIndex % 9) + 10);
+                s.shown = k.semicon.substr(0, 2) + " " + k.semicon.substr(2) + "-" +
+                          format("%02d", (famIndex % 9) + 10);
             s.picture = pinPicture(kind, pins, k.semicon);
             s.partNo = k.partNo;
             s.staticSensitive = kind == CompKind::Ic && pins >= 28;
@@ -345,11 +362,12 @@ void layoutCircuits(Volume& v, std::vector<PagePlan>& pages, std::vector<TocEntr
         if (blocks.empty())
             continue;
         const bool several = blocks.size() > 2;
-        toc.push_back({2, page, "CCT", v.boards[b] == "MAIN" ? std::string("Main board")
-                                                             : v.boards[b] + " board"});
+        toc.push_back({2, page, "CCT",
+                       v.boards[b] == "MAIN" ? std::string("Main board") : v.boards[b] + " board"});
         for (std::size_t i = 0; i < blocks.size(); i += 2) {
             std::vector<int> sheet(blocks.begin() + static_cast<long>(i),
-                                   blocks.begin() + static_cast<long>(std::min(blocks.size(), i + 2)));
+                                   blocks.begin() +
+                                       static_cast<long>(std::min(blocks.size(), i + 2)));
             std::string title = v.blocks[static_cast<std::size_t>(sheet[0])];
             if (sheet.size() > 1)
                 title += " / " + v.blocks[static_cast<std::size_t>(sheet[1])];
@@ -397,8 +415,8 @@ void layoutBoards(Volume& v, std::vector<PagePlan>& pages, std::vector<TocEntry>
         first = false;
         const std::string name = v.boards[b] == "MAIN" ? "Main board" : v.boards[b] + " board";
         toc.push_back({2, page, "MCB", name + " - component side"});
-        pages.push_back({PageKind::Board, "Board layout - " + name + " (component side)",
-                         static_cast<int>(b)});
+        pages.push_back(
+            {PageKind::Board, "Board layout - " + name + " (component side)", static_cast<int>(b)});
         // The blocks of the board take side-by-side regions, as circuits are laid out.
         std::vector<int> blocks;
         for (Component* k : comps)
@@ -435,7 +453,8 @@ void layoutBlock(Volume& v, int page) {
         const int by = 110 + static_cast<int>(b / cols) * 220;
         int row = 0;
         for (Component& k : v.components) {
-            if (k.block != static_cast<int>(b) || (k.kind != CompKind::Ic && k.kind != CompKind::Module))
+            if (k.block != static_cast<int>(b) ||
+                (k.kind != CompKind::Ic && k.kind != CompKind::Module))
                 continue;
             if (row >= 5)
                 break;
@@ -457,14 +476,17 @@ void layoutView(ExplodedView& view, Rng& rng) {
         const int cy = 140 + static_cast<int>(t * 330) + rng.range(-25, 25);
         const std::string& d = p.description;
         auto has = [&](const char* word) { return d.find(word) != std::string::npos; };
-        p.shapeKind = has("SCREW") || has("WASHER")                              ? 3
+        p.shapeKind = has("SCREW") || has("WASHER") ? 3
                       : has("KNOB") || has("BUTTON") || has("ROLLER") || has("REEL") ||
-                                has("GEAR") || has("FOOT") || has("CAP")         ? 4
+                              has("GEAR") || has("FOOT") || has("CAP")
+                          ? 4
                       : has("MOTOR") || has("DRUM") || has("TUBE") || has("HEAD") ||
-                                has("SPEAKER") || has("FLYWHEEL") || has("COIL") ? 2
+                              has("SPEAKER") || has("FLYWHEEL") || has("COIL")
+                          ? 2
                       : has("PLATE") || has("COVER") || has("LABEL") || has("DOOR") ||
-                                has("BELT") || has("SPRING") || has("SHIELD")    ? 1
-                                                                                 : 0;
+                              has("BELT") || has("SPRING") || has("SHIELD")
+                          ? 1
+                          : 0;
         const int big = (has("CABINET") || has("CHASSIS") || has("PANEL") || has("TUBE")) ? 2 : 1;
         const int w = p.shapeKind == 3 ? 16 : rng.range(40, 80) * big;
         const int h = p.shapeKind == 3 ? rng.range(22, 30) : rng.range(18, 40) * big;
@@ -550,24 +572,30 @@ Volume makeVolume(VolumeMaker& m, bool supplement, const Volume* main) {
             add(CompKind::Transformer, "T", 8);
         } else if (blockName == "Deflection") {
             add(CompKind::Transformer, "T", 8);
-        } else if (blockName.rfind("Control", 0) == 0 || blockName.find("system control") != std::string::npos ||
+        } else if (blockName.rfind("Control", 0) == 0 ||
+                   blockName.find("system control") != std::string::npos ||
                    blockName == "System control") {
             add(CompKind::Crystal, "X", 9);
         }
         if (blockName == "Tuner and IF" || blockName == "Tuner" || blockName == "Radio") {
-            Component k = m.module(ref("TU", 10), "TUNER", "TUNER MODULE " + std::string(
-                                       fam.line == Line::Tv || fam.line == Line::Vcr ? "VHF/UHF" : "FM/AM"),
-                                   "MOD", static_cast<int>(b), board);
+            Component k =
+                m.module(ref("TU", 10), "TUNER",
+                         "TUNER MODULE " + std::string(fam.line == Line::Tv || fam.line == Line::Vcr
+                                                           ? "VHF/UHF"
+                                                           : "FM/AM"),
+                         "MOD", static_cast<int>(b), board);
             k.located = true;
             v.components.push_back(std::move(k));
         }
         if (blockName == "CRT drive") {
-            Component k = m.module("V901", "CRT", "PICTURE TUBE " + fam.key, "CRT", static_cast<int>(b), board);
+            Component k = m.module("V901", "CRT", "PICTURE TUBE " + fam.key, "CRT",
+                                   static_cast<int>(b), board);
             k.located = true;
             v.components.push_back(std::move(k));
         }
         if (blockName == "Camera signal") {
-            Component k = m.module(ref("IC", 0), "CCD", "CCD IMAGE SENSOR BLOCK", "MOD", static_cast<int>(b), board);
+            Component k = m.module(ref("IC", 0), "CCD", "CCD IMAGE SENSOR BLOCK", "MOD",
+                                   static_cast<int>(b), board);
             k.located = true;
             v.components.push_back(std::move(k));
         }
@@ -596,16 +624,18 @@ Volume makeVolume(VolumeMaker& m, bool supplement, const Volume* main) {
             p.ref = format("%d", refNo++);
             p.description = name;
             const std::string d = name;
-            p.category = d.rfind("SCREW", 0) == 0     ? "SCR"
-                         : d.find("MOTOR") != std::string::npos ? "MOT"
-                         : d.find("BELT") != std::string::npos  ? "BLT"
-                         : d.find("HEAD") != std::string::npos || d.find("DRUM") != std::string::npos ? "HED"
-                         : d.find("CABINET") != std::string::npos || d.find("PANEL") != std::string::npos ? "CAB"
-                         : d == "PICTURE TUBE" ? "CRT"
-                         : d.find("PICKUP") != std::string::npos ? "OPT"
-                         : d.find("SPEAKER") != std::string::npos ? "SPK"
-                         : d.find("LABEL") != std::string::npos ? "ZZZ"
-                         : "MEC";
+            p.category =
+                d.rfind("SCREW", 0) == 0                                                     ? "SCR"
+                : d.find("MOTOR") != std::string::npos                                       ? "MOT"
+                : d.find("BELT") != std::string::npos                                        ? "BLT"
+                : d.find("HEAD") != std::string::npos || d.find("DRUM") != std::string::npos ? "HED"
+                : d.find("CABINET") != std::string::npos || d.find("PANEL") != std::string::npos
+                    ? "CAB"
+                : d == "PICTURE TUBE"                    ? "CRT"
+                : d.find("PICKUP") != std::string::npos  ? "OPT"
+                : d.find("SPEAKER") != std::string::npos ? "SPK"
+                : d.find("LABEL") != std::string::npos   ? "ZZZ"
+                                                         : "MEC";
             if (d == "PICTURE TUBE")
                 p.description = format("PICTURE TUBE %dCM", 36 + (m.famIndex % 5) * 8);
             p.partNo = m.ownPart('6', p.description + " " + fam.key, p.category);
@@ -631,7 +661,8 @@ Volume makeVolume(VolumeMaker& m, bool supplement, const Volume* main) {
         detail.title = "Detail: pinch roller and guides";
         detail.level = 3;
         for (const ViewPart& p : v.views[1].parts)
-            if (p.description.find("ROLLER") != std::string::npos || p.description.find("GUIDE") != std::string::npos)
+            if (p.description.find("ROLLER") != std::string::npos ||
+                p.description.find("GUIDE") != std::string::npos)
                 detail.parts.push_back(p);
         if (!detail.parts.empty())
             v.views.insert(v.views.begin() + 2, std::move(detail));
@@ -708,7 +739,8 @@ Volume makeVolume(VolumeMaker& m, bool supplement, const Volume* main) {
             if (k->board != lastBoard) {
                 lastBoard = k->board;
                 const std::string& b = v.boards[static_cast<std::size_t>(k->board)];
-                v.toc.push_back({2, page, "ELE", (b == "MAIN" ? std::string("Main") : b) + " board"});
+                v.toc.push_back(
+                    {2, page, "ELE", (b == "MAIN" ? std::string("Main") : b) + " board"});
             }
         }
         add(PageKind::ElectricalList, "Electrical parts list", lp);
@@ -729,7 +761,8 @@ void makeManuals(Catalogue& c) {
     for (std::size_t fi = 0; fi < c.families.size(); ++fi) {
         Family& fam = c.families[fi];
         const int k = inLine[fam.line]++;
-        VolumeMaker m{c, pool, fam, static_cast<int>(fi), k, countInLine[fam.line], rng.fork(fi), 0};
+        VolumeMaker m{c, pool, fam, static_cast<int>(fi), k, countInLine[fam.line], rng.fork(fi),
+                      0};
         // One family in twelve has no service manual yet.
         if (fi % 12 == 7)
             continue;
@@ -737,7 +770,8 @@ void makeManuals(Catalogue& c) {
         fam.volumes.push_back(makeVolume(m, false, nullptr));
         bool hasB = false;
         for (int p : fam.products)
-            hasB = hasB || c.products[static_cast<std::size_t>(p)].model.find("/B") != std::string::npos;
+            hasB = hasB ||
+                   c.products[static_cast<std::size_t>(p)].model.find("/B") != std::string::npos;
         if (hasB)
             fam.volumes.push_back(makeVolume(m, true, &fam.volumes[0]));
     }

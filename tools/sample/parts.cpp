@@ -27,21 +27,36 @@ std::string replacementNumber(const std::string& number, int generation) {
 }
 
 const char* PART_CATEGORIES[][2] = {
-    {"RES", "Resistors"},         {"CAP", "Capacitors"},        {"COI", "Coils and filters"},
-    {"TRF", "Transformers"},      {"CON", "Connectors"},        {"XTL", "Crystals and resonators"},
-    {"FUS", "Fuses"},             {"DIO", "Diodes and LEDs"},   {"TR", "Transistors"},
-    {"IC", "Integrated circuits"}, {"MOD", "Modules and tuners"}, {"CRT", "Picture tubes"},
-    {"CAB", "Cabinet parts"},     {"MEC", "Mechanical parts"},  {"SCR", "Screws and washers"},
-    {"MOT", "Motors"},            {"BLT", "Belts"},             {"HED", "Heads and drums"},
-    {"OPT", "Optical pickups"},   {"SPK", "Speakers"},          {"DOC", "Service literature"},
-    {"ACC", "Accessories"},       {"OTH", ""}, // no description: not offered as a filter
+    {"RES", "Resistors"},
+    {"CAP", "Capacitors"},
+    {"COI", "Coils and filters"},
+    {"TRF", "Transformers"},
+    {"CON", "Connectors"},
+    {"XTL", "Crystals and resonators"},
+    {"FUS", "Fuses"},
+    {"DIO", "Diodes and LEDs"},
+    {"TR", "Transistors"},
+    {"IC", "Integrated circuits"},
+    {"MOD", "Modules and tuners"},
+    {"CRT", "Picture tubes"},
+    {"CAB", "Cabinet parts"},
+    {"MEC", "Mechanical parts"},
+    {"SCR", "Screws and washers"},
+    {"MOT", "Motors"},
+    {"BLT", "Belts"},
+    {"HED", "Heads and drums"},
+    {"OPT", "Optical pickups"},
+    {"SPK", "Speakers"},
+    {"DOC", "Service literature"},
+    {"ACC", "Accessories"},
+    {"OTH", ""}, // no description: not offered as a filter
 };
 
 const char* KEY_CLASSES[][2] = {
-    {"CRT", "Picture tube"},      {"FBT", "Flyback transformer"}, {"TUN", "Tuner"},
-    {"MCU", "System microcontroller"}, {"PSU", "Power supply IC"}, {"REM", "Remote control"},
-    {"DRM", "Video head drum"},   {"CCD", "Image sensor"},        {"PUP", "Optical pickup"},
-    {"MOT", "Capstan motor"},     {"AMP", "Power amplifier"},     {"SPK", "Loudspeaker"},
+    {"CRT", "Picture tube"},           {"FBT", "Flyback transformer"}, {"TUN", "Tuner"},
+    {"MCU", "System microcontroller"}, {"PSU", "Power supply IC"},     {"REM", "Remote control"},
+    {"DRM", "Video head drum"},        {"CCD", "Image sensor"},        {"PUP", "Optical pickup"},
+    {"MOT", "Capstan motor"},          {"AMP", "Power amplifier"},     {"SPK", "Loudspeaker"},
 };
 
 } // namespace
@@ -70,7 +85,9 @@ void makeParts(Catalogue& c) {
     for (const Family& f : c.families) {
         for (const Volume& v : f.volumes) {
             c.parts[v.ref] = Part{v.ref, (v.supplement ? "SUPPLEMENT " : "SERVICE MANUAL ") + f.key,
-                                  {}, {}, "DOC", {}, {}, false};
+                                  {},    {},
+                                  "DOC", {},
+                                  {},    false};
             c.orderableDocs.push_back(v.ref);
         }
         if (!f.volumes.empty()) {
@@ -87,9 +104,11 @@ void makeParts(Catalogue& c) {
     auto stockAndPrice = [&](Part& p) {
         const int r = rng.below(100);
         p.stock = r < 55 ? "S" : (r < 70 ? "L" : (r < 75 ? "D" : ""));
-        const int base = p.category == "DOC" ? 20 : (p.category == "IC" || p.category == "MOD" ||
-                                                     p.category == "CRT" || p.category == "HED" ||
-                                                     p.category == "OPT") ? 12 : 1;
+        const int base = p.category == "DOC" ? 20
+                         : (p.category == "IC" || p.category == "MOD" || p.category == "CRT" ||
+                            p.category == "HED" || p.category == "OPT")
+                             ? 12
+                             : 1;
         p.price = format("%c%02d", 'A' + rng.below(4), base + rng.below(8));
     };
     for (const std::string& n : numbers)
@@ -150,7 +169,8 @@ void makeParts(Catalogue& c) {
             }
             if (s.picture.rfind("DIP", 0) == 0)
                 r.picture = "S" + s.picture; // the newer type comes in a shrink package
-            if (std::find(c.pinLayouts.begin(), c.pinLayouts.end(), r.picture) == c.pinLayouts.end())
+            if (std::find(c.pinLayouts.begin(), c.pinLayouts.end(), r.picture) ==
+                c.pinLayouts.end())
                 c.pinLayouts.push_back(r.picture);
             s.replacedBy = r.type;
             c.semiconductors[r.type] = r;
@@ -170,7 +190,8 @@ void makeParts(Catalogue& c) {
             continue;
         const Volume& v = f.volumes[0];
         auto key = [&](const std::string& number, const char* cls) {
-            if (number.empty() || std::find(p.keyParts.begin(), p.keyParts.end(), number) != p.keyParts.end())
+            if (number.empty() ||
+                std::find(p.keyParts.begin(), p.keyParts.end(), number) != p.keyParts.end())
                 return;
             p.keyParts.push_back(number);
             c.keyClassOfPart[number] = cls;
@@ -180,11 +201,14 @@ void makeParts(Catalogue& c) {
                 key(k.partNo, k.category == "CRT" ? "CRT" : (k.value == "CCD" ? "CCD" : "TUN"));
             else if (k.kind == CompKind::Transformer && k.value == "FBT")
                 key(k.partNo, "FBT");
-            else if (k.kind == CompKind::Ic && v.blocks[static_cast<std::size_t>(k.block)] == "Power supply" && k.ref.back() == '1')
+            else if (k.kind == CompKind::Ic &&
+                     v.blocks[static_cast<std::size_t>(k.block)] == "Power supply" &&
+                     k.ref.back() == '1')
                 key(k.partNo, "PSU");
             else if (k.kind == CompKind::Ic && k.ref.rfind("IC70", 0) == 0)
                 key(k.partNo, "MCU");
-            else if (k.kind == CompKind::Ic && v.blocks[static_cast<std::size_t>(k.block)] == "Amplifier")
+            else if (k.kind == CompKind::Ic &&
+                     v.blocks[static_cast<std::size_t>(k.block)] == "Amplifier")
                 key(k.partNo, "AMP");
         }
         for (const ExplodedView& view : v.views)

@@ -7,7 +7,9 @@
 
 namespace sample {
 
-QString qt(const std::string& cp1252) { return plat::toQt(cp1252); }
+QString qt(const std::string& cp1252) {
+    return plat::toQt(cp1252);
+}
 
 static QPageLayout a4(bool landscape) {
     return QPageLayout(QPageSize(QPageSize::A4),
@@ -78,8 +80,8 @@ void PdfDoc::textIn(const QRectF& r, const std::string& s, double size, int flag
 double PdfDoc::paragraph(double x, double y, double width, const std::string& s, double size,
                          bool bold) {
     m_painter.setFont(font(size, bold));
-    const QRectF bound = m_painter.boundingRect(QRectF(x, y, width, 2000),
-                                                Qt::TextWordWrap | Qt::AlignLeft, qt(s));
+    const QRectF bound =
+        m_painter.boundingRect(QRectF(x, y, width, 2000), Qt::TextWordWrap | Qt::AlignLeft, qt(s));
     m_painter.drawText(QRectF(x, y, width, bound.height() + 2), Qt::TextWordWrap | Qt::AlignLeft,
                        qt(s));
     return y + bound.height() + size * 0.6;
@@ -93,7 +95,8 @@ void PdfDoc::frame(const std::string& head, const std::string& foot) {
     p.drawLine(QPointF(36, height() - 40), QPointF(width() - 36, height() - 40));
     text(36, 38, "KORA", 11, true);
     textIn(QRectF(90, 26, width() - 126, 16), head, 8.5, Qt::AlignRight | Qt::AlignVCenter);
-    textIn(QRectF(36, height() - 36, width() - 72, 14), foot, 7.5, Qt::AlignLeft | Qt::AlignVCenter);
+    textIn(QRectF(36, height() - 36, width() - 72, 14), foot, 7.5,
+           Qt::AlignLeft | Qt::AlignVCenter);
     textIn(QRectF(36, height() - 36, width() - 72, 14), "- " + std::to_string(m_page) + " -", 7.5,
            Qt::AlignHCenter | Qt::AlignVCenter);
     p.restore();

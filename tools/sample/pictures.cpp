@@ -209,8 +209,10 @@ QByteArray drawPinLayout(const std::string& key) {
             p.drawRect(QRectF(80, y - 2.5, 15, 5));
             p.drawRect(QRectF(165, y - 2.5, 15, 5));
             if (half <= 14) {
-                p.drawText(QRectF(45, y - 7, 30, 14), Qt::AlignRight | Qt::AlignVCenter, QString::number(i + 1));
-                p.drawText(QRectF(185, y - 7, 30, 14), Qt::AlignLeft | Qt::AlignVCenter, QString::number(pins - i));
+                p.drawText(QRectF(45, y - 7, 30, 14), Qt::AlignRight | Qt::AlignVCenter,
+                           QString::number(i + 1));
+                p.drawText(QRectF(185, y - 7, 30, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                           QString::number(pins - i));
             }
         }
     } else if (key == "QFP64") {
@@ -234,7 +236,8 @@ QByteArray drawPinLayout(const std::string& key) {
         const QRectF body(90, tab ? 60 : 50, 80, tab ? 70 : 60);
         p.setBrush(QColor(50, 50, 55));
         if (key == "TO92")
-            p.drawChord(body, 0, 180 * 16), p.drawRect(QRectF(body.x(), body.center().y(), body.width(), body.height() / 2));
+            p.drawChord(body, 0, 180 * 16),
+                p.drawRect(QRectF(body.x(), body.center().y(), body.width(), body.height() / 2));
         else
             p.drawRect(body);
         if (tab) {
@@ -275,12 +278,24 @@ QByteArray drawWaveformPicture(const Waveform& w) {
         const double t = i / 320.0, ph = t * 3;
         double yv = 0;
         switch (w.shape % 6) {
-        case 0: yv = std::fmod(ph, 1.0) < 0.5 ? 0.6 : -0.6; break;
-        case 1: yv = std::sin(ph * 2 * M_PI) * 0.7; break;
-        case 2: yv = std::fmod(ph, 1.0) * 1.4 - 0.7; break;
-        case 3: yv = std::fmod(ph, 1.0) < 0.1 ? -0.8 : 0.3 * std::sin(ph * 30); break;
-        case 4: yv = std::fabs(std::sin(ph * M_PI)) * 1.2 - 0.6; break;
-        default: yv = (std::fmod(ph, 1.0) < 0.15 ? 0.7 : 0.0) - 0.2; break;
+        case 0:
+            yv = std::fmod(ph, 1.0) < 0.5 ? 0.6 : -0.6;
+            break;
+        case 1:
+            yv = std::sin(ph * 2 * M_PI) * 0.7;
+            break;
+        case 2:
+            yv = std::fmod(ph, 1.0) * 1.4 - 0.7;
+            break;
+        case 3:
+            yv = std::fmod(ph, 1.0) < 0.1 ? -0.8 : 0.3 * std::sin(ph * 30);
+            break;
+        case 4:
+            yv = std::fabs(std::sin(ph * M_PI)) * 1.2 - 0.6;
+            break;
+        default:
+            yv = (std::fmod(ph, 1.0) < 0.15 ? 0.7 : 0.0) - 0.2;
+            break;
         }
         const QPointF pt(i, 120 - yv * 110);
         if (i == 0)

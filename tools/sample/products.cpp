@@ -11,17 +11,26 @@
 
 namespace sample {
 
-std::string Product::key() const { return compact(model); }
+std::string Product::key() const {
+    return compact(model);
+}
 
 const char* lineName(Line line) {
     switch (line) {
-    case Line::Tv: return "TV";
-    case Line::Vcr: return "VR";
-    case Line::Camcorder: return "CV";
-    case Line::HiFi: return "AU";
-    case Line::Portable: return "PA";
-    case Line::CdPlayer: return "CD";
-    case Line::Accessory: return "AC";
+    case Line::Tv:
+        return "TV";
+    case Line::Vcr:
+        return "VR";
+    case Line::Camcorder:
+        return "CV";
+    case Line::HiFi:
+        return "AU";
+    case Line::Portable:
+        return "PA";
+    case Line::CdPlayer:
+        return "CD";
+    case Line::Accessory:
+        return "AC";
     }
     return "??";
 }
@@ -67,30 +76,59 @@ const char* DESTINATIONS[][3] = {
 };
 
 const char* SPEC_TEXTS[][2] = {
-    {"GEN", "General"},          {"PIC", "Picture"},
-    {"SND", "Sound"},            {"CON", "Connections"},
-    {"PWR", "Power"},            {"FEA", "Features"},
-    {"REC", "Recording"},        {"OPT", "Optics"},
-    {"TAP", "Tape transport"},   {"DSC", "Disc"},
-    {"G010", "Dimensions (W x H x D)"}, {"G020", "Weight"},
-    {"P010", "Picture tube"},    {"P020", "Visible diagonal"},
-    {"P030", "Colour systems"},  {"P040", "Tuning range"},
+    {"GEN", "General"},
+    {"PIC", "Picture"},
+    {"SND", "Sound"},
+    {"CON", "Connections"},
+    {"PWR", "Power"},
+    {"FEA", "Features"},
+    {"REC", "Recording"},
+    {"OPT", "Optics"},
+    {"TAP", "Tape transport"},
+    {"DSC", "Disc"},
+    {"G010", "Dimensions (W x H x D)"},
+    {"G020", "Weight"},
+    {"P010", "Picture tube"},
+    {"P020", "Visible diagonal"},
+    {"P030", "Colour systems"},
+    {"P040", "Tuning range"},
     {"P050", "Programme positions"},
-    {"S010", "Output power"},    {"S020", "Speakers"},
-    {"S030", "Frequency response"}, {"S040", "Signal-to-noise ratio"},
-    {"C010", "Scart socket"},    {"C020", "Front A/V input"},
-    {"C030", "Headphone output"}, {"C040", "Line output"},
-    {"W010", "Mains voltage"},   {"W020", "Power consumption"},
+    {"S010", "Output power"},
+    {"S020", "Speakers"},
+    {"S030", "Frequency response"},
+    {"S040", "Signal-to-noise ratio"},
+    {"C010", "Scart socket"},
+    {"C020", "Front A/V input"},
+    {"C030", "Headphone output"},
+    {"C040", "Line output"},
+    {"W010", "Mains voltage"},
+    {"W020", "Power consumption"},
     {"W030", "Standby consumption"},
-    {"R010", "Video heads"},     {"R020", "Recording time (E-240)"},
+    {"R010", "Video heads"},
+    {"R020", "Recording time (E-240)"},
     {"R030", "Timer events"},
-    {"O010", "Lens"},            {"O020", "Zoom"},
-    {"O030", "Image sensor"},    {"O040", "Minimum illumination"},
-    {"T010", "Tape speed"},      {"T020", "Wow and flutter"},
-    {"D010", "Laser"},           {"D020", "Disc capacity"},
-    {"U01", "cm"}, {"U02", "kg"}, {"U03", "mm"}, {"U04", "W"}, {"U05", "V"},
-    {"U06", "Hz"}, {"U07", "MHz"}, {"U08", "dB"}, {"U09", "min"}, {"U10", "ohm"},
-    {"U11", "lux"}, {"U12", "%"}, {"U13", "cm/s"}, {"U14", "x"},
+    {"O010", "Lens"},
+    {"O020", "Zoom"},
+    {"O030", "Image sensor"},
+    {"O040", "Minimum illumination"},
+    {"T010", "Tape speed"},
+    {"T020", "Wow and flutter"},
+    {"D010", "Laser"},
+    {"D020", "Disc capacity"},
+    {"U01", "cm"},
+    {"U02", "kg"},
+    {"U03", "mm"},
+    {"U04", "W"},
+    {"U05", "V"},
+    {"U06", "Hz"},
+    {"U07", "MHz"},
+    {"U08", "dB"},
+    {"U09", "min"},
+    {"U10", "ohm"},
+    {"U11", "lux"},
+    {"U12", "%"},
+    {"U13", "cm/s"},
+    {"U14", "x"},
 };
 
 struct NameStyle {
@@ -113,12 +151,18 @@ std::string baseModel(Line line, int k, Rng& rng, int& size) {
         size = sizes[k % 6];
         return format("K%c-%d%02d", size >= 28 ? 'W' : 'T', size, 10 + k / 6 * 3 + rng.below(3));
     }
-    case Line::Vcr: return format("KR-%d%d", 4 + k % 5, 10 + k * 7 % 90);
-    case Line::Camcorder: return format("KC-%d%02dE", 1 + k % 4, 10 + k * 3);
-    case Line::HiFi: return format("KA %d%02d", 3 + k % 6, 10 + k * 11 % 90);
-    case Line::Portable: return format("KM-%d%dR", 1 + k % 3, 10 + k * 13 % 90);
-    case Line::CdPlayer: return format("KD-%d%02d", 5 + k % 4, 10 + k * 17 % 90);
-    case Line::Accessory: break;
+    case Line::Vcr:
+        return format("KR-%d%d", 4 + k % 5, 10 + k * 7 % 90);
+    case Line::Camcorder:
+        return format("KC-%d%02dE", 1 + k % 4, 10 + k * 3);
+    case Line::HiFi:
+        return format("KA %d%02d", 3 + k % 6, 10 + k * 11 % 90);
+    case Line::Portable:
+        return format("KM-%d%dR", 1 + k % 3, 10 + k * 13 % 90);
+    case Line::CdPlayer:
+        return format("KD-%d%02d", 5 + k % 4, 10 + k * 17 % 90);
+    case Line::Accessory:
+        break;
     }
     return format("KX-%d", k);
 }
@@ -134,21 +178,26 @@ std::string describe(Line line, int size, const std::string& suffix, Rng& rng) {
         if (suffix.find('T') != std::string::npos)
             d += ", teletext";
         break;
-    case Line::Vcr: d = rng.pick({"VHS video recorder", "VHS video recorder, 4 heads",
-                                  "VHS video recorder, long play"});
+    case Line::Vcr:
+        d = rng.pick(
+            {"VHS video recorder", "VHS video recorder, 4 heads", "VHS video recorder, long play"});
         break;
-    case Line::Camcorder: d = rng.pick({"8 mm camcorder", "Hi8 camcorder", "Compact camcorder"});
+    case Line::Camcorder:
+        d = rng.pick({"8 mm camcorder", "Hi8 camcorder", "Compact camcorder"});
         break;
-    case Line::HiFi: d = rng.pick({"Micro hi-fi system", "Mini hi-fi system with CD",
-                                   "Midi hi-fi system, 3-band"});
+    case Line::HiFi:
+        d = rng.pick(
+            {"Micro hi-fi system", "Mini hi-fi system with CD", "Midi hi-fi system, 3-band"});
         break;
-    case Line::Portable: d = rng.pick({"Portable radio cassette", "Personal stereo",
-                                       "Portable CD radio cassette"});
+    case Line::Portable:
+        d = rng.pick({"Portable radio cassette", "Personal stereo", "Portable CD radio cassette"});
         break;
-    case Line::CdPlayer: d = rng.pick({"Compact disc player", "CD player, 5-disc changer",
-                                       "CD player with remote control"});
+    case Line::CdPlayer:
+        d = rng.pick(
+            {"Compact disc player", "CD player, 5-disc changer", "CD player with remote control"});
         break;
-    case Line::Accessory: break;
+    case Line::Accessory:
+        break;
     }
     if (suffix.find("/B") != std::string::npos)
         d += " (B chassis)";
@@ -166,14 +215,15 @@ void addSpecs(Product& p, Line line, int size, Rng& rng) {
     add("W010", "PWR", "U05", "220", "240", "50 Hz");
     add("W020", "PWR", "U04", format("%d", 20 + rng.below(120)));
     if (rng.chance(70))
-        add("W030", "PWR", "U04", format("%d.%d", rng.below(6), rng.below(10)),
-            {}, "measured with the clock display switched off");
+        add("W030", "PWR", "U04", format("%d.%d", rng.below(6), rng.below(10)), {},
+            "measured with the clock display switched off");
     switch (line) {
     case Line::Tv:
         add("P010", "PIC", "U01", format("%d", size * 254 / 100 + 3), {}, "110 degree deflection");
         add("P020", "PIC", "U01", format("%d", size * 254 / 100 - 4));
         add("P030", "PIC", "", "PAL / SECAM", {}, "NTSC 4.43 playback via Scart");
-        add("P040", "PIC", "U07", "45.25", "855.25", "including hyperband\ncable channels S1 - S41");
+        add("P040", "PIC", "U07", "45.25", "855.25",
+            "including hyperband\ncable channels S1 - S41");
         add("P050", "PIC", "", format("%d", 40 + 20 * rng.below(5)));
         add("S010", "SND", "U04", format("2 x %d", 5 + rng.below(20)), {},
             "music power\nat 10 % distortion");
@@ -190,11 +240,13 @@ void addSpecs(Product& p, Line line, int size, Rng& rng) {
         add("R030", "REC", "", format("%d events / 1 month", 6 + rng.below(3)));
         add("C010", "CON", "", "AV1", {}, "decoder loop");
         add("C010", "CON", "", "AV2");
-        add("$$$$", "FEA", "", "Programme delivery control", {}, "follows the broadcaster\ntiming signal");
+        add("$$$$", "FEA", "", "Programme delivery control", {},
+            "follows the broadcaster\ntiming signal");
         break;
     case Line::Camcorder:
         add("O010", "OPT", "U03", "f = 4.1", "41", "F1.8 autofocus");
-        add("O020", "OPT", "U14", format("%d", 10 + 2 * rng.below(6)), {}, "optical\ndigital zoom x 2");
+        add("O020", "OPT", "U14", format("%d", 10 + 2 * rng.below(6)), {},
+            "optical\ndigital zoom x 2");
         add("O030", "OPT", "", "1/4 in. CCD, 470 000 pixels");
         add("O040", "OPT", "U11", format("%d", 1 + rng.below(5)));
         add("$$$$", "FEA", "", "Image stabiliser");
@@ -216,7 +268,8 @@ void addSpecs(Product& p, Line line, int size, Rng& rng) {
         add("S040", "SND", "U08", format("%d", 90 + rng.below(10)));
         add("C040", "CON", "U05", "2.0");
         break;
-    case Line::Accessory: break;
+    case Line::Accessory:
+        break;
     }
 }
 
@@ -271,7 +324,8 @@ void makeProducts(Catalogue& c) {
                 p.description = describe(plan.line, size, suffix, rng);
                 p.date = format("%04d/%02d/%02d", year, rng.range(1, 12), rng.range(1, 28));
                 if (hasPhoto)
-                    p.photo = "P" + compact(base) + (suffix.find('/') != std::string::npos ? "B" : "");
+                    p.photo =
+                        "P" + compact(base) + (suffix.find('/') != std::string::npos ? "B" : "");
                 for (const auto& d : DESTINATIONS)
                     if (p.destinations.size() < 4 && rng.chance(40))
                         p.destinations.push_back(d[0]);
@@ -362,9 +416,10 @@ void makeProducts(Catalogue& c) {
                 const auto& pool = byLine[other];
                 if (!pool.empty())
                     p.systems.push_back(
-                        {dest, c.products[static_cast<std::size_t>(
-                                              pool[static_cast<std::size_t>(n + offset) % pool.size()])]
-                                   .model,
+                        {dest,
+                         c.products[static_cast<std::size_t>(
+                                        pool[static_cast<std::size_t>(n + offset) % pool.size()])]
+                             .model,
                          false});
             };
             switch (line) {
@@ -375,13 +430,18 @@ void makeProducts(Catalogue& c) {
                 if (n % 4 == 0)
                     p.systems.push_back({dest, "KS-W10", true}); // not in the product table
                 break;
-            case Line::Vcr: systemFrom(Line::Tv, 3); break;
+            case Line::Vcr:
+                systemFrom(Line::Tv, 3);
+                break;
             case Line::HiFi:
                 p.systems.push_back({dest, n % 2 ? "SK-40" : "SK-60", false});
                 systemFrom(Line::CdPlayer, 1);
                 break;
-            case Line::CdPlayer: systemFrom(Line::HiFi, 2); break;
-            default: break;
+            case Line::CdPlayer:
+                systemFrom(Line::HiFi, 2);
+                break;
+            default:
+                break;
             }
         }
     }

@@ -11,7 +11,8 @@ namespace sample {
 
 class Rng {
 public:
-    explicit Rng(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+    explicit Rng(std::uint64_t seed)
+        : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
 
     // A generator of its own for a named part of the catalogue, so that adding draws in
     // one part does not shift the numbers of every other.
@@ -24,7 +25,9 @@ public:
         return z ^ (z >> 31);
     }
     // 0 .. n-1 (0 when n <= 0).
-    int below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    int below(int n) {
+        return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n));
+    }
     // lo .. hi inclusive.
     int range(int lo, int hi) { return hi <= lo ? lo : lo + below(hi - lo + 1); }
     bool chance(int percent) { return below(100) < percent; }

@@ -91,7 +91,8 @@ const Cause CAUSES[] = {
     {"dry joint on %s", "A dry solder joint develops on %s after some months of use.",
      "Resolder all pins of %s. Check the neighbouring joints as well.", CompKind::Ic},
     {"%s defective", "%s fails after prolonged use at high temperature.",
-     "Replace %s with the part listed below. Do not reuse the old heat sink compound.", CompKind::Ic},
+     "Replace %s with the part listed below. Do not reuse the old heat sink compound.",
+     CompKind::Ic},
     {"capacitor %s dried out", "The electrolytic capacitor %s loses capacity.",
      "Replace %s with a 105 degree type (part number below).", CompKind::Capacitor},
     {"transistor %s leaky", "%s becomes leaky after a voltage surge.",
@@ -120,7 +121,8 @@ void addManuals(Catalogue& c) {
         // Connection documents for the sets that connect to others.
         if (f.line == Line::Tv || f.line == Line::Vcr || f.line == Line::HiFi)
             for (int p : f.products)
-                c.products[static_cast<std::size_t>(p)].connections = "CN" + f.docNo.substr(2) + "PDF";
+                c.products[static_cast<std::size_t>(p)].connections =
+                    "CN" + f.docNo.substr(2) + "PDF";
         if (!f.volumes.empty()) {
             const Volume& a = f.volumes[0];
             // Filed under the model and under the family: the document list shows it once.
@@ -136,8 +138,9 @@ void addManuals(Catalogue& c) {
                         c.manuals.push_back({f.volumes[vi].ref, "Supplement for the B chassis",
                                              "SUPPLEMENT", prod.key(), 0x02, f.drawn, fidx});
                 }
-            c.manuals.push_back({"PC" + f.docNo.substr(2) + "PDF", "Printed parts catalogue " + f.key,
-                                 "PARTS CATALOGUE", familyKey, 0x02, false, fidx});
+            c.manuals.push_back({"PC" + f.docNo.substr(2) + "PDF",
+                                 "Printed parts catalogue " + f.key, "PARTS CATALOGUE", familyKey,
+                                 0x02, false, fidx});
         }
         c.manuals.push_back({f.instructions, "Operating instructions " + first.model,
                              "OPERATING INSTRUCTIONS", familyKey, 0x01, f.drawn, fidx});
@@ -174,7 +177,8 @@ std::vector<std::string> leafSymptoms(Line line) {
             continue;
         const char g = code[0];
         const bool picture = line == Line::Tv || line == Line::Vcr || line == Line::Camcorder;
-        const bool tape = line == Line::Vcr || line == Line::Camcorder || line == Line::HiFi || line == Line::Portable;
+        const bool tape = line == Line::Vcr || line == Line::Camcorder || line == Line::HiFi ||
+                          line == Line::Portable;
         if ((g == '1' && !picture) || (code.rfind("41", 0) == 0 && !tape) ||
             (code.rfind("42", 0) == 0 && line != Line::CdPlayer && line != Line::HiFi) ||
             (g == '6' && line != Line::Vcr && line != Line::Camcorder))
@@ -244,14 +248,17 @@ void addBulletins(Catalogue& c, Rng& rng) {
                     ++count;
                 }
             b.summary = format("All models (%d)", count);
-            b.body = "SYMPTOM:\r\nJoints made with lead-free solder look dull and grainy.  \r\n\r\n"
-                     "CAUSE:\r\nLead-free solder melts at about 217 degrees C and wets more slowly "
-                     "than tin-lead solder.\r\n\r\nREMEDY:\r\nUse a temperature-controlled iron set to "
-                     "350 degrees C and lead-free solder wire only. Do not mix solders on one joint. \r\n"
-                     "Remove the old solder completely before resoldering.\t \r\n";
+            b.body =
+                "SYMPTOM:\r\nJoints made with lead-free solder look dull and grainy.  \r\n\r\n"
+                "CAUSE:\r\nLead-free solder melts at about 217 degrees C and wets more slowly "
+                "than tin-lead solder.\r\n\r\nREMEDY:\r\nUse a temperature-controlled iron set to "
+                "350 degrees C and lead-free solder wire only. Do not mix solders on one joint. "
+                "\r\n"
+                "Remove the old solder completely before resoldering.\t \r\n";
             b.bodyDe = "SYMPTOM:\r\nL\xF6tstellen mit bleifreiem Lot sehen matt aus.\r\n\r\n"
                        "URSACHE:\r\nBleifreies Lot schmilzt bei etwa 217 Grad C.\r\n\r\n"
-                       "ABHILFE:\r\nNur bleifreies Lot verwenden; L\xF6tkolben auf 350 Grad C einstellen.\r\n";
+                       "ABHILFE:\r\nNur bleifreies Lot verwenden; L\xF6tkolben auf 350 Grad C "
+                       "einstellen.\r\n";
         } else {
             b.symptom = leaves.empty() ? "700" : rng.pick(leaves);
             if (rng.chance(10))
@@ -260,15 +267,18 @@ void addBulletins(Catalogue& c, Rng& rng) {
             const Cause& cause = CAUSES[rng.below(static_cast<int>(std::size(CAUSES)))];
             std::vector<const Component*> candidates;
             for (const Component& k : v.components)
-                if (k.kind == cause.kind && (cause.kind != CompKind::Resistor || k.description.find("FUSIBLE") != std::string::npos))
+                if (k.kind == cause.kind && (cause.kind != CompKind::Resistor ||
+                                             k.description.find("FUSIBLE") != std::string::npos))
                     candidates.push_back(&k);
             if (candidates.empty())
                 for (const Component& k : v.components)
                     if (k.kind == CompKind::Ic)
                         candidates.push_back(&k);
-            const Component* k = candidates[static_cast<std::size_t>(rng.below(static_cast<int>(candidates.size())))];
+            const Component* k = candidates[static_cast<std::size_t>(
+                rng.below(static_cast<int>(candidates.size())))];
             const std::string block = v.blocks[static_cast<std::size_t>(k->block)];
-            b.title = titleCase(symptomText(b.symptom)) + ": " + format(cause.title, k->ref.c_str());
+            b.title =
+                titleCase(symptomText(b.symptom)) + ": " + format(cause.title, k->ref.c_str());
             if (b.title.size() > 90)
                 b.title.resize(90);
             b.body = "SYMPTOM:\r\n" + symptomText(b.symptom) + " (chassis " + f.key + ", " + block +
@@ -277,7 +287,8 @@ void addBulletins(Catalogue& c, Rng& rng) {
             if (rng.chance(30))
                 b.body += "Part: " + k->partNo + " (" + k->description + ")   \r\n";
             if (rng.chance(20))
-                b.body += "\r\nNote: sets made after serial number " + format("%07d", rng.range(1000000, 9999999)) +
+                b.body += "\r\nNote: sets made after serial number " +
+                          format("%07d", rng.range(1000000, 9999999)) +
                           " already have the modification.\r\n";
             if (k->description.find("CAP") == 0 || k->kind == CompKind::Ic || rng.chance(40))
                 b.parts.push_back(k->partNo);
@@ -306,7 +317,8 @@ void addBulletins(Catalogue& c, Rng& rng) {
             if (it == byModel.end())
                 continue;
             Product& p = const_cast<Product&>(*it->second);
-            const int flag = std::isdigit(static_cast<unsigned char>(b.reference[0])) ? PF_TIPS : PF_BULLETINS;
+            const int flag =
+                std::isdigit(static_cast<unsigned char>(b.reference[0])) ? PF_TIPS : PF_BULLETINS;
             p.flags = static_cast<std::uint16_t>(p.flags | (1u << flag));
         }
         for (const std::string& part : b.parts)
@@ -345,13 +357,19 @@ void addWaveforms(Catalogue& c, Rng& rng) {
             int section = 5;
             if (block.find("ower") != std::string::npos || block.find("DC") != std::string::npos)
                 section = 0;
-            else if (block.find("ideo") != std::string::npos || block.find("amera") != std::string::npos || block.find("CRT") != std::string::npos)
+            else if (block.find("ideo") != std::string::npos ||
+                     block.find("amera") != std::string::npos ||
+                     block.find("CRT") != std::string::npos)
                 section = 1;
             else if (block.find("eflection") != std::string::npos)
                 section = 2;
-            else if (block.find("ound") != std::string::npos || block.find("udio") != std::string::npos || block.find("mplifier") != std::string::npos || block.find("uner") != std::string::npos)
+            else if (block.find("ound") != std::string::npos ||
+                     block.find("udio") != std::string::npos ||
+                     block.find("mplifier") != std::string::npos ||
+                     block.find("uner") != std::string::npos)
                 section = 3;
-            else if (block.find("ervo") != std::string::npos || block.find("rum") != std::string::npos)
+            else if (block.find("ervo") != std::string::npos ||
+                     block.find("rum") != std::string::npos)
                 section = 4;
             const int pins = rng.range(1, 2);
             for (int pn = 0; pn < pins; ++pn) {
@@ -361,17 +379,22 @@ void addWaveforms(Catalogue& c, Rng& rng) {
                 w.device = k.ref;
                 w.partNo = k.partNo;
                 w.pin = format("%d", rng.range(1, 16));
-                w.pinDescription = rng.pick({"Video out", "H drive", "V drive", "Sync in", "Audio L out",
-                                             "Clock", "Reference", "Feedback", "Drum FG", "Supply"});
-                const std::string modes[] = {section == 3 && f.line != Line::Tv ? "FM" : "PAL",
-                                             f.line == Line::Vcr || f.line == Line::Camcorder ? "PLAY" : "NTSC"};
+                w.pinDescription =
+                    rng.pick({"Video out", "H drive", "V drive", "Sync in", "Audio L out", "Clock",
+                              "Reference", "Feedback", "Drum FG", "Supply"});
+                const std::string modes[] = {
+                    section == 3 && f.line != Line::Tv ? "FM" : "PAL",
+                    f.line == Line::Vcr || f.line == Line::Camcorder ? "PLAY" : "NTSC"};
                 const int modeCount = (pn == 0) ? 2 : 1;
                 for (int mi = 0; mi < modeCount; ++mi) {
                     Waveform x = w;
                     x.mode = f.line == Line::CdPlayer ? "CD" : modes[mi];
-                    x.ground = "Ground at " + (section == 0 ? std::string("the heat sink of ") + k.ref : "TP" + format("%d", 100 + serial));
+                    x.ground =
+                        "Ground at " + (section == 0 ? std::string("the heat sink of ") + k.ref
+                                                     : "TP" + format("%d", 100 + serial));
                     x.comment = rng.chance(50) ? "Probe 10:1" : "";
-                    x.description = x.pinDescription + " of " + k.ref + ", " + c.waveModes[x.mode].first;
+                    x.description =
+                        x.pinDescription + " of " + k.ref + ", " + c.waveModes[x.mode].first;
                     x.picture = format("W%s%02d", f.key.c_str(), serial);
                     x.shape = (serial + mi) % 6;
                     f.waveforms.push_back(x);
@@ -393,7 +416,8 @@ void addWaveforms(Catalogue& c, Rng& rng) {
         tp.shape = 0;
         f.waveforms.push_back(tp);
         for (int p : f.products)
-            c.products[static_cast<std::size_t>(p)].flags |= static_cast<std::uint16_t>(1u << PF_WAVEFORMS);
+            c.products[static_cast<std::size_t>(p)].flags |=
+                static_cast<std::uint16_t>(1u << PF_WAVEFORMS);
     }
 }
 
@@ -408,7 +432,8 @@ void addCharts(Catalogue& c, Rng& rng) {
         if (f.volumes.empty() || fi % 2 == 1)
             continue;
         const Volume& v = f.volumes[0];
-        std::vector<ChartPlan> plans = {{"PW", "Set does not switch on", "Ger\xE4t schaltet nicht ein"}};
+        std::vector<ChartPlan> plans = {
+            {"PW", "Set does not switch on", "Ger\xE4t schaltet nicht ein"}};
         if (f.line == Line::Tv)
             plans.push_back({"NP", "No picture", "Kein Bild"});
         if (f.line == Line::Vcr || f.line == Line::Camcorder)
@@ -446,9 +471,11 @@ void addCharts(Catalogue& c, Rng& rng) {
             ch.title = plan.title;
             ch.titleDe = plan.titleDe;
             for (int p : f.products)
-                if (ch.qualifier.empty() || c.products[static_cast<std::size_t>(p)].model.find("/B") != std::string::npos)
+                if (ch.qualifier.empty() ||
+                    c.products[static_cast<std::size_t>(p)].model.find("/B") != std::string::npos)
                     ch.products.push_back(p);
-            auto step = [&](int n, std::string desc, std::string comment, bool final, bool waiting) {
+            auto step = [&](int n, std::string desc, std::string comment, bool final,
+                            bool waiting) {
                 FlowStep s;
                 s.number = n;
                 s.description = std::move(desc);
@@ -462,28 +489,37 @@ void addCharts(Catalogue& c, Rng& rng) {
                            char kind = 0, std::string doc = {}, int page = 0) {
                 if (kind != 0 && doc.empty())
                     kind = 0;
-                s->options.push_back({std::move(text), std::move(comment), next, std::move(doc), page, kind});
+                s->options.push_back(
+                    {std::move(text), std::move(comment), next, std::move(doc), page, kind});
             };
-            FlowStep* s1 = step(1, "Is the mains fuse " + fuseRef + " intact?",
-                                "Disconnect the set from the mains before measuring.", false, false);
+            FlowStep* s1 =
+                step(1, "Is the mains fuse " + fuseRef + " intact?",
+                     "Disconnect the set from the mains before measuring.", false, false);
             opt(s1, "Yes", 2, {}, 'M', v.ref, cctPage);
             opt(s1, "No", 10, "Check for a short circuit before replacing the fuse.");
-            FlowStep* s2 = step(2, "Connect the set to the mains through an isolating transformer and switch it on.",
-                                "Use an isolating transformer for every measurement on the primary side.", false, true);
+            FlowStep* s2 = step(
+                2,
+                "Connect the set to the mains through an isolating transformer and switch it on.",
+                "Use an isolating transformer for every measurement on the primary side.", false,
+                true);
             opt(s2, "Done", 3);
-            FlowStep* s3 = step(3, "Measure the supply voltage at pin 1 of " + psuIc->ref + ". What do you read?",
-                                {}, false, false);
+            FlowStep* s3 = step(
+                3, "Measure the supply voltage at pin 1 of " + psuIc->ref + ". What do you read?",
+                {}, false, false);
             opt(s3, "About 12 V", 4, "Normal operating voltage.", 'W', wave, 1);
             opt(s3, "0 V", 11, "No start-up: check the start resistor.");
             opt(s3, "Below 10 V", 12, "Overload on a secondary supply.", 'B', bulletinDoc, 1);
             opt(s3, "Above 14 V", 13, "Regulation loop open.");
             opt(s3, "Voltage fluctuates", 12, "Intermittent overload.");
             opt(s3, "Cannot measure", 14, "Order the service jig first.", 'O', "JIG", 0);
-            FlowStep* s4 = step(4, "Check the signal at " + other->ref + ". Is the waveform as shown?",
-                                "Compare with the waveform of the service manual.", false, false);
+            FlowStep* s4 =
+                step(4, "Check the signal at " + other->ref + ". Is the waveform as shown?",
+                     "Compare with the waveform of the service manual.", false, false);
             opt(s4, "Yes", 5, {}, 'W', wave, 1);
             opt(s4, "No", 15);
-            step(5, std::string("The supply is in order. Continue with the ") + plan.title + " chart of the signal section.",
+            step(5,
+                 std::string("The supply is in order. Continue with the ") + plan.title +
+                     " chart of the signal section.",
                  {}, true, false);
             step(10, "Replace the fuse " + fuseRef + " and the switching transistor. End of test.",
                  "Use only a fuse of the same rating.", true, false);
@@ -491,15 +527,18 @@ void addCharts(Catalogue& c, Rng& rng) {
             step(12, "Disconnect the secondary loads one by one to find the short circuit.",
                  "Start with the line output stage.", true, false);
             step(13, "Replace the optocoupler of the regulation loop.", {}, true, false);
-            step(14, "Wait for the service jig; the test cannot go on without it.", {}, true, false);
-            FlowStep* s15 = step(15, "Replace " + other->ref + " and repeat the test.", {}, false, true);
+            step(14, "Wait for the service jig; the test cannot go on without it.", {}, true,
+                 false);
+            FlowStep* s15 =
+                step(15, "Replace " + other->ref + " and repeat the test.", {}, false, true);
             opt(s15, "Repeat", 4);
             c.charts.push_back(std::move(ch));
             f.charts.push_back(c.charts.back().id);
         }
         (void)rng;
         for (int p : f.products)
-            c.products[static_cast<std::size_t>(p)].flags |= static_cast<std::uint16_t>(1u << PF_TROUBLESHOOTING);
+            c.products[static_cast<std::size_t>(p)].flags |=
+                static_cast<std::uint16_t>(1u << PF_TROUBLESHOOTING);
     }
 }
 

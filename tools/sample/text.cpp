@@ -51,7 +51,9 @@ std::string joinFields(const std::vector<std::string>& fields) {
     return out;
 }
 
-static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+static char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 std::string compact(std::string_view text) {
     std::string out;
@@ -64,7 +66,9 @@ std::string compact(std::string_view text) {
     return out;
 }
 
-std::string wrappedTerm(std::string_view text) { return "$" + compact(text) + "$"; }
+std::string wrappedTerm(std::string_view text) {
+    return "$" + compact(text) + "$";
+}
 
 std::string descriptionTerm(std::string_view text) {
     std::string out = "$";
@@ -79,8 +83,7 @@ std::string descriptionTerm(std::string_view text) {
 }
 
 static bool wordChar(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c >= 0xC0;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0;
 }
 
 std::vector<std::string> wordTerms(std::string_view text) {
@@ -99,7 +102,9 @@ std::vector<std::string> wordTerms(std::string_view text) {
     return out;
 }
 
-std::string pageText(int page) { return format("%03d", page); }
+std::string pageText(int page) {
+    return format("%03d", page);
+}
 
 std::uint64_t hashText(std::string_view text) {
     std::uint64_t h = 14695981039346656037ull;
