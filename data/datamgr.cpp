@@ -87,11 +87,12 @@ void TDataManagerApiLocal::Open() {
 bool TDataManagerApiLocal::DocumentPath(std::string& buffer, const TDocRef& document, int disc,
                                         int language) {
     const char* root = m_volume.CurrentRoot();
+    if (root == nullptr)
+        return false; // no disc to read it from
     std::string relative = document.RelativePath(disc, language);
-    std::string rootText = root != nullptr ? root : "";
-    std::string path = plat::joinPath(rootText, plat::localName(relative));
-    if (!plat::fileExists(path) && !rootText.empty()) {
-        if (std::optional<std::string> found = plat::findFile(rootText, relative))
+    std::string path = plat::joinPath(root, plat::localName(relative));
+    if (!plat::fileExists(path)) {
+        if (std::optional<std::string> found = plat::findFile(root, relative))
             path = *found;
     }
     buffer = path;

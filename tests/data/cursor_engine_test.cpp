@@ -154,6 +154,10 @@ TEST_F(EngineTest, PositionsAndTheSeekCache) {
 
     ASSERT_TRUE(c.Select("P-01"));
     EXPECT_EQ(c.PositionOf("P-015"), 5u);
+    ASSERT_TRUE(c.Select("P-03")); // the same step again: positions follow the new selection
+    EXPECT_EQ(c.PositionOf("P-035"), 5u);
+    EXPECT_EQ(c.PositionOf("P-015"), 0u);
+    ASSERT_TRUE(c.Select("P-01"));
     EXPECT_FALSE(c.Seek("ZZZ"));
     before = calls["SA_SetStepItemPosition"];
     EXPECT_FALSE(c.Seek("ZZZ")); // not found is cached too
@@ -161,7 +165,11 @@ TEST_F(EngineTest, PositionsAndTheSeekCache) {
     ASSERT_TRUE(c.Select("P-01")); // a new selection forgets it
     EXPECT_FALSE(c.Seek("ZZZ"));
     EXPECT_EQ(calls["SA_SetStepItemPosition"], before + 1);
-    // The position step follows the selection.
+    // Positions within a search result, and the position step following the selection.
+    ASSERT_TRUE(c.SearchWildcard("38", "$RED$", false, false));
+    EXPECT_TRUE(c.Seek("P-011"));
+    EXPECT_EQ(c.CurrentIndex(), 6u); // P-000, P-002, ... P-010, then P-012
+    EXPECT_EQ(readParts(c, 1), (std::vector<std::string>{part(12)}));
     ASSERT_TRUE(c.Select("P-02"));
     EXPECT_EQ(c.PositionOf("P-025"), 5u);
     EXPECT_TRUE(c.Seek("P-0255"));
