@@ -8,6 +8,7 @@
 #include "plat/util.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -15,7 +16,19 @@ namespace kordata {
 namespace {
 
 // Memoised results are kept up to this many bytes in all, least recently used dropped first.
-constexpr std::size_t MEMO_BUDGET = 16u << 20;
+// KORDATA_MEMO_BYTES sets another budget (0: nothing is memoised, as the benchmark measures
+// evaluation itself).
+constexpr std::size_t DEFAULT_MEMO_BUDGET = 16u << 20;
+
+std::size_t memoBudget() {
+    if (const char* text = std::getenv("KORDATA_MEMO_BYTES")) {
+        char* end = nullptr;
+        unsigned long long value = std::strtoull(text, &end, 10);
+        if (end != text && *end == '\0')
+            return static_cast<std::size_t>(value);
+    }
+    return DEFAULT_MEMO_BUDGET;
+}
 
 constexpr int MAX_DEPTH = MAX_STEP_DEPTH;
 
@@ -36,6 +49,10 @@ struct EngineCore::Route {
 
 class EngineCore::Memo {
 public:
+    Memo() : m_budget(memoBudget()) {}
+
+    bool enabled() const { return m_budget > 0; }
+
     std::shared_ptr<const RecordSet> find(const std::string& key) {
         std::lock_guard lock(m_mutex);
         auto it = m_map.find(key);
@@ -47,7 +64,7 @@ public:
 
     void insert(const std::string& key, std::shared_ptr<const RecordSet> set) {
         std::size_t bytes = key.size() + set->memoryBytes() + 96;
-        if (bytes > MEMO_BUDGET / 4)
+        if (bytes > m_budget / 4)
             return;
         std::lock_guard lock(m_mutex);
         if (m_map.count(key) != 0)
@@ -55,7 +72,7 @@ public:
         m_order.push_front(Entry{key, std::move(set), bytes});
         m_map.emplace(key, m_order.begin());
         m_bytes += bytes;
-        while (m_bytes > MEMO_BUDGET && !m_order.empty()) {
+        while (m_bytes > m_budget && !m_order.empty()) {
             m_bytes -= m_order.back().bytes;
             m_map.erase(m_order.back().key);
             m_order.pop_back();
@@ -73,6 +90,7 @@ private:
         std::shared_ptr<const RecordSet> set;
         std::size_t bytes;
     };
+    const std::size_t m_budget;
     mutable std::mutex m_mutex;
     std::list<Entry> m_order; // most recently used first
     std::unordered_map<std::string, std::list<Entry>::iterator> m_map;
@@ -338,10 +356,13 @@ EngineCore::Result EngineCore::evaluateNode(const StepSpec& step, int depth) {
     const Route& records = m_routes[r->records];
     result.records = &records.info;
 
-    std::string key = encodeStep(step);
-    if (std::shared_ptr<const RecordSet> memo = m_memo->find(key)) {
-        result.set = std::move(memo);
-        return result;
+    std::string key;
+    if (m_memo->enabled()) {
+        key = encodeStep(step);
+        if (std::shared_ptr<const RecordSet> memo = m_memo->find(key)) {
+            result.set = std::move(memo);
+            return result;
+        }
     }
 
     RecordSet set;
@@ -381,7 +402,8 @@ EngineCore::Result EngineCore::evaluateNode(const StepSpec& step, int depth) {
     if (result.error != 0)
         return result;
     auto shared = std::make_shared<const RecordSet>(std::move(set));
-    m_memo->insert(key, shared);
+    if (m_memo->enabled())
+        m_memo->insert(key, shared);
     result.set = std::move(shared);
     return result;
 }

@@ -132,7 +132,7 @@ std::unique_ptr<DiscStore::Connection> DiscStore::connect(std::string& error) {
         return nullptr;
     // A small page cache per connection: the store must stay far below the memory of the
     // catalogue it serves.
-    c->db.exec("PRAGMA cache_size=-2048");
+    c->db.exec("PRAGMA cache_size=-4096");
     return c;
 }
 
