@@ -110,6 +110,31 @@ std::optional<std::string> safeRelativePath(std::string_view name) {
 
 } // namespace
 
+std::string documentPath(DocumentKind kind, std::string_view key, int disc, int language) {
+    std::string number = disc != 0 ? std::to_string(disc) : "";
+    auto split = [&](const char* folder) {
+        // "%7.7s.%s": the first seven characters, right-aligned in seven, then the rest.
+        std::string name(key.substr(0, 7));
+        name.insert(0, 7 - name.size(), ' ');
+        return std::string(folder) + number + "\\" + name + "." +
+               std::string(key.size() > 7 ? key.substr(7) : "");
+    };
+    switch (kind) {
+    case DocumentKind::BULLETIN: {
+        const char letters[] = "EFGIS";
+        char letter = language >= 0 && language < 5 ? letters[language] : 'E';
+        return std::string("SB") + letter + number + "\\" + std::string(key) + ".PDF";
+    }
+    case DocumentKind::PAGES:
+        return split("PAGES");
+    case DocumentKind::CONNECTIONS:
+        return split("SECONN");
+    case DocumentKind::WAVEFORM:
+        return "WAVEPICT\\" + std::string(key) + ".PDF";
+    }
+    return {};
+}
+
 struct DiscBuilder::Impl {
     DiscInfo info;
     std::vector<TableDef> tables;

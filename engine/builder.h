@@ -38,6 +38,14 @@ struct RecordRef {
     bool valid() const { return table != INVALID; }
 };
 
+// The name of a document file relative to a disc's root, as the program derives it from the
+// document's key: bulletins "SB<letter><disc>\<key>.PDF", manual pages "PAGES<disc>\" and
+// connection documents "SECONN<disc>\" + the key's first 7 characters + "." + the rest,
+// waveform pictures "WAVEPICT\<key>.PDF". disc counts from 1 (0: the folder without a
+// number); language 0-4 picks the letter of "EFGIS".
+enum class DocumentKind { BULLETIN, PAGES, CONNECTIONS, WAVEFORM };
+std::string documentPath(DocumentKind kind, std::string_view key, int disc, int language = 0);
+
 class DiscBuilder {
 public:
     explicit DiscBuilder(DiscInfo info);

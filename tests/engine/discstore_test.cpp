@@ -196,6 +196,25 @@ TEST(DiscBuilder, WritesInfoFileAndDocumentsDeterministically) {
     EXPECT_EQ(info->flags, 3);
 }
 
+TEST(DiscBuilder, NamesDocumentsAsTheProgramLooksThemUp) {
+    using kordata::DocumentKind;
+    struct Case {
+        DocumentKind kind;
+        const char* key;
+        int disc, language;
+        const char* path;
+    } cases[] = {
+        {DocumentKind::BULLETIN, "B0001", 1, 2, "SBG1\\B0001.PDF"},
+        {DocumentKind::BULLETIN, "B0001", 0, 0, "SBE\\B0001.PDF"},
+        {DocumentKind::PAGES, "ABCDEFGPDF", 3, 0, "PAGES3\\ABCDEFG.PDF"},
+        {DocumentKind::PAGES, "ABCDEFG", 0, 0, "PAGES\\ABCDEFG."},
+        {DocumentKind::CONNECTIONS, "ABC", 2, 0, "SECONN2\\    ABC."},
+        {DocumentKind::WAVEFORM, "W12", 5, 0, "WAVEPICT\\W12.PDF"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kordata::documentPath(c.kind, c.key, c.disc, c.language), c.path) << c.key;
+}
+
 TEST(DiscStore, RefusesDamagedAndForeignFiles) {
     testing_support::TempDir dir;
     DiscBuilder b({});
