@@ -37,10 +37,10 @@ void drawSet(QPainter& p, const QRectF& r, Line line, const std::string& label, 
         p.drawRect(QRectF(r.x() + 10, r.y() + 10, r.width() * 0.45, 12));
     }
     p.restore();
-    doc.textIn(QRectF(r.x(), r.bottom() + 2, r.width(), 14), label, 9, Qt::AlignCenter, true);
+    doc.textIn(QRectF(r.x(), r.y() - 16, r.width(), 14), label, 9, Qt::AlignCenter, true);
 }
 
-void cable(QPainter& p, QPointF a, QPointF b, const QString& what) {
+void cable(QPainter& p, QPointF a, QPointF b, const QString& what, QPointF labelAt) {
     p.save();
     p.setPen(QPen(INK, 1.6));
     QPainterPath path(a);
@@ -51,7 +51,7 @@ void cable(QPainter& p, QPointF a, QPointF b, const QString& what) {
     p.drawRect(QRectF(a.x() - 5, a.y() - 4, 10, 8));
     p.drawRect(QRectF(b.x() - 5, b.y() - 4, 10, 8));
     p.setFont(PdfDoc::font(8));
-    p.drawText(QPointF((a.x() + b.x()) / 2 - 30, (a.y() + b.y()) / 2 + 40), what);
+    p.drawText(labelAt, what);
     p.restore();
 }
 
@@ -67,7 +67,7 @@ QByteArray drawOperatingInstructions(const Catalogue& c, const Family& f) {
     doc.text(50, 170, modelsOf(c, f), 12, true);
     drawSet(p, QRectF(150, 300, 290, f.line == Line::Tv ? 220 : 80), f.line, first.description,
             doc);
-    doc.frame("Operating instructions", f.instructions);
+    doc.footer(f.instructions);
     const char* chapters[] = {"Safety first", "Setting up", "Everyday use",
                               "Looking after the set"};
     const char* texts[] = {
@@ -99,9 +99,9 @@ QByteArray drawConnections(const Catalogue& c, const Family& f) {
     drawSet(p, QRectF(80, 140, 220, f.line == Line::Tv ? 170 : 60), f.line, first.model, doc);
     drawSet(p, QRectF(520, 160, 220, 60), Line::Vcr, "Video recorder", doc);
     drawSet(p, QRectF(520, 340, 220, 60), Line::HiFi, "Hi-fi amplifier", doc);
-    cable(p, QPointF(260, 320), QPointF(560, 230), "Scart cable (AV1)");
-    cable(p, QPointF(180, 320), QPointF(600, 410), "Audio cable L/R");
-    cable(p, QPointF(120, 320), QPointF(640, 230), "Aerial loop-through");
+    cable(p, QPointF(260, 320), QPointF(560, 230), "Scart cable (AV1)", QPointF(420, 255));
+    cable(p, QPointF(180, 320), QPointF(600, 410), "Audio cable L/R", QPointF(300, 420));
+    cable(p, QPointF(120, 320), QPointF(700, 230), "Aerial loop-through", QPointF(420, 335));
     double y = 480;
     y = doc.paragraph(60, y, 720,
                       "Switch every set off before connecting. Use fully wired Scart cables; "
@@ -165,13 +165,24 @@ QByteArray drawBulletin(const Catalogue& c, const Bulletin& b, bool german) {
     p.setPen(QPen(INK, 1));
     p.setBrush(QColor(236, 244, 236));
     p.drawRoundedRect(QRectF(60, y + 20, 300, 150), 6, 6);
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(150, y + 70, 60, 36));
+    for (int i = 0; i < 8; ++i) {
+        p.setBrush(Qt::white);
+        p.drawRect(
+            QRectF(80 + (i % 4) * 70, y + 40 + (i / 4) * 60, i % 3 ? 26 : 40, i % 3 ? 10 : 22));
+    }
     p.setPen(QPen(QColor(180, 0, 0), 2));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(135, y + 55, 90, 66));
-    doc.frame(german ? "Service-Information" : "Service bulletin",
-              b.reference + "   " + b.docName());
+    p.drawEllipse(QRectF(125, y + 85, 90, 60));
+    std::string marked;
+    for (std::size_t i = 0; i + 1 < b.title.size(); ++i)
+        if (b.title[i] == ' ' && i + 2 < b.title.size() && b.title[i + 1] >= 'A' &&
+            b.title[i + 1] <= 'Z' && b.title[i + 2] >= '0' && b.title[i + 2] <= '9') {
+            marked = b.title.substr(i + 1, b.title.find(' ', i + 1) - i - 1);
+            break;
+        }
+    p.setPen(QColor(180, 0, 0));
+    doc.text(225, y + 120, marked.empty() ? "see text" : marked, 10, true);
+    doc.footer(b.reference + "   " + b.docName());
     return doc.finish();
 }
 

@@ -243,8 +243,13 @@ struct VolumeMaker {
         switch (kind) {
         case CompKind::Resistor: {
             k.value = RES_VALUES[rng.below(18)];
-            if (rng.chance(10)) {
+            const int r = rng.below(100);
+            if (r < 10) {
                 k.description = "RES FUSIBLE " + k.value + " 1/2W";
+                k.partNo = ownPart('9', k.description, "RES");
+            } else if (r < 30) {
+                // Power and safety resistors are bought for the chassis.
+                k.description = "RES METAL OXIDE " + k.value + (r < 20 ? " 1W" : " 2W");
                 k.partNo = ownPart('9', k.description, "RES");
             } else {
                 k.description = std::string(rng.chance(70) ? "RES CARBON " : "RES METAL FILM ") +
@@ -258,7 +263,12 @@ struct VolumeMaker {
             k.value = CAP_VALUES[v];
             const char* type = v >= 7 ? "CAP ELECT " : (v >= 5 ? "CAP POLYESTER " : "CAP CERAMIC ");
             k.description = type + k.value + (v >= 7 ? rng.pick({" 16V", " 25V", " 50V"}) : " 50V");
-            k.partNo = pool.shared('2', k.description, "CAP");
+            if (v >= 7 && rng.chance(40)) {
+                k.description = "CAP ELECT LOW ESR " + k.value + " 35V 105C";
+                k.partNo = ownPart('9', k.description, "CAP");
+            } else {
+                k.partNo = pool.shared('2', k.description, "CAP");
+            }
             break;
         }
         case CompKind::Coil:
@@ -555,13 +565,13 @@ Volume makeVolume(VolumeMaker& m, bool supplement, const Volume* main) {
         const int ics = bp.base == 800 ? 0 : m.rng.range(1, 2);
         for (int i = 0; i < ics; ++i)
             add(CompKind::Ic, "IC", 0);
-        for (int i = m.rng.range(2, 4); i > 0; --i)
-            add(CompKind::Transistor, "Q", 1);
         for (int i = m.rng.range(2, 5); i > 0; --i)
+            add(CompKind::Transistor, "Q", 1);
+        for (int i = m.rng.range(3, 6); i > 0; --i)
             add(CompKind::Diode, "D", 2);
-        for (int i = m.rng.range(8, 13); i > 0; --i)
+        for (int i = m.rng.range(10, 17); i > 0; --i)
             add(CompKind::Resistor, "R", 3);
-        for (int i = m.rng.range(6, 11); i > 0; --i)
+        for (int i = m.rng.range(9, 15); i > 0; --i)
             add(CompKind::Capacitor, "C", 4);
         for (int i = m.rng.range(0, 2); i > 0; --i)
             add(CompKind::Coil, "L", 5);

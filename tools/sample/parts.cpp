@@ -14,7 +14,7 @@ namespace {
 // A replacement number sorts after the part it replaces, so that the replacement records
 // follow the part's own record in the parts master.
 std::string replacementNumber(const std::string& number, int generation) {
-    if (number.size() == 8 && number[0] >= '1' && number[0] <= '9') {
+    if (number.size() == 8 && number[0] >= '0' && number[0] <= '9') {
         const bool own = number[0] == '6' || number[0] == '9';
         if (own) {
             const int serial = std::stoi(number.substr(5));
@@ -95,6 +95,21 @@ void makeParts(Catalogue& c) {
             c.parts[ref] = Part{ref, "PARTS CATALOGUE " + f.key, {}, {}, "DOC", {}, {}, false};
             c.orderableDocs.push_back(ref);
         }
+    }
+
+    // The master file also lists the parts of older sets that are not on these discs.
+    const char* legacy[][2] = {{"KNOB VOLUME", "MEC"},       {"BELT PULLEY", "BLT"},
+                               {"SWITCH PUSH", "MEC"},       {"CABINET FRONT ASSY", "CAB"},
+                               {"TRANSFORMER POWER", "TRF"}, {"HEAD PLAYBACK", "HED"},
+                               {"MOTOR DC 12V", "MOT"},      {"LAMP DIAL 6.3V", "OTH"},
+                               {"COIL OSC", "COI"},          {"SPEAKER 8OHM 3W", "SPK"}};
+    const int legacyCount = static_cast<int>(4000 * c.scale);
+    for (int i = 0; i < legacyCount; ++i) {
+        const std::string number = format("0%07d", 10 + i * 3);
+        const auto& l = legacy[i % 10];
+        c.parts[number] = Part{
+            number, format("%s (%c%d)", l[0], 'A' + i % 26, 1 + i / 26 % 90), {}, {}, l[1], {}, {},
+            false};
     }
 
     // Stock marks and price codes; then replacements, some of them replaced again.

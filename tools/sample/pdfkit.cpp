@@ -87,6 +87,17 @@ double PdfDoc::paragraph(double x, double y, double width, const std::string& s,
     return y + bound.height() + size * 0.6;
 }
 
+void PdfDoc::footer(const std::string& foot) {
+    m_painter.save();
+    m_painter.setPen(QPen(Qt::black, 0.8));
+    m_painter.drawLine(QPointF(36, height() - 40), QPointF(width() - 36, height() - 40));
+    textIn(QRectF(36, height() - 36, width() - 72, 14), foot, 7.5,
+           Qt::AlignLeft | Qt::AlignVCenter);
+    textIn(QRectF(36, height() - 36, width() - 72, 14), "- " + std::to_string(m_page) + " -", 7.5,
+           Qt::AlignHCenter | Qt::AlignVCenter);
+    m_painter.restore();
+}
+
 void PdfDoc::frame(const std::string& head, const std::string& foot) {
     QPainter& p = m_painter;
     p.save();

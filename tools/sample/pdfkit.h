@@ -37,6 +37,8 @@ public:
                      bool bold = false);
     // The page frame of a service document: a rule under a running head and a footer.
     void frame(const std::string& head, const std::string& foot);
+    // Only the footer, for pages with a banner of their own.
+    void footer(const std::string& foot);
 
     static QFont font(double size, bool bold = false, bool mono = false);
 
