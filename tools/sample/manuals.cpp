@@ -569,7 +569,7 @@ Volume makeVolume(VolumeMaker& m, bool supplement, const Volume* main) {
             add(CompKind::Transistor, "Q", 1);
         for (int i = m.rng.range(3, 6); i > 0; --i)
             add(CompKind::Diode, "D", 2);
-        for (int i = m.rng.range(10, 17); i > 0; --i)
+        for (int i = m.rng.range(11, 18); i > 0; --i)
             add(CompKind::Resistor, "R", 3);
         for (int i = m.rng.range(9, 15); i > 0; --i)
             add(CompKind::Capacitor, "C", 4);

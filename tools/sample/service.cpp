@@ -143,14 +143,14 @@ void addManuals(Catalogue& c) {
                                  0x02, false, fidx});
         }
         c.manuals.push_back({f.instructions, "Operating instructions " + first.model,
-                             "OPERATING INSTRUCTIONS", familyKey, 0x01, f.drawn, fidx});
+                             "OPERATING INSTRUCTIONS", familyKey, 0x00, f.drawn, fidx});
     }
     // Technical guides filed under the category code.
     std::set<std::string> codes;
     for (const Category& cat : c.categories)
         if (cat.disc > 0 && codes.insert(cat.code).second) {
             c.manuals.push_back({"TG" + cat.code + "001PDF", "Technical guide: " + cat.description,
-                                 "TECHNICAL GUIDE", cat.code, 0x01, true, -1});
+                                 "TECHNICAL GUIDE", cat.code, 0x00, true, -1});
             c.manuals.push_back({"TG" + cat.code + "002PDF", "Training notes: fault finding",
                                  "TECHNICAL GUIDE", cat.code, 0x00, cat.code != "AU", -1});
         }
