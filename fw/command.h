@@ -87,6 +87,8 @@ void setApplicationTarget(CommandTarget* target);
 CommandTarget* applicationTarget();
 
 // Sends the command to target and up its owner chain at once; true when someone handled it.
+// With no target it goes to the application's table alone: the way to raise a command at the
+// shell, so that a shell that hands it to its page first is not asked twice.
 bool dispatchCommand(QWidget* target, const Command& c);
 // Posts it: it is dispatched when the event loop next runs, unless target is gone by then.
 void postCommand(QWidget* target, const Command& c);

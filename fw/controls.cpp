@@ -479,8 +479,9 @@ void TCheckBox::nextCheckState() {
 TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent) {}
 
 void TRadioButton::nextCheckState() {
-    if (m_automatic && !isChecked())
-        setButtonCheck(this, 1);
+    // The exclusive group also calls this to clear the button that was checked before.
+    if (m_automatic)
+        QRadioButton::nextCheckState();
 }
 
 // ---- edits ----
