@@ -427,6 +427,11 @@ TEST_F(KordataApi, ServesSeveralThreadsAndHandlesAtOnce) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
         threads.emplace_back(work, t % 2 ? h : second, t);
+    // Rescans of the same discs meanwhile: readers finish on the engine they started with.
+    threads.emplace_back([&] {
+        for (int i = 0; i < 5; ++i)
+            wrong += k.SA_NotifyAPICDConfigChange(h) != 0;
+    });
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
