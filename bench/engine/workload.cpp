@@ -278,10 +278,13 @@ Workload prepareWorkload(const WorkloadOptions& options) {
     constexpr std::size_t SAMPLE = 200000;
     Random random(7);
     std::uint64_t seen = 0;
-    std::vector<Term> near;
+    std::vector<Term> near, nearOfIndex;
     auto distance = [](std::size_t n) { return n > 100000 ? n - 100000 : 100000 - n; };
     std::vector<std::uint32_t> positions;
+    // The terms nearest 100 000 records of each index, so that terms of different indexes
+    // (which overlap, unlike the codes of one partition) are among the candidates.
     for (const kordata::StoredTable* x : indexes) {
+        nearOfIndex.clear();
         store->scanChunks(*x, std::nullopt, [&](std::string_view bytes) {
             auto chunk = kordata::TermChunkView::open(bytes);
             for (std::size_t i = 0; chunk && i < chunk->count(); ++i) {
@@ -297,15 +300,17 @@ Workload prepareWorkload(const WorkloadOptions& options) {
                 chunk->appendPositions(i, w.records, positions);
                 if (positions.size() < std::max<std::size_t>(2, w.records / 50))
                     continue;
-                near.push_back({x->name, std::string(chunk->term(i)), positions});
-                std::sort(near.begin(), near.end(), [&](const Term& a, const Term& b) {
-                    return distance(a.positions.size()) < distance(b.positions.size());
-                });
-                if (near.size() > 12)
-                    near.pop_back();
+                nearOfIndex.push_back({x->name, std::string(chunk->term(i)), positions});
+                std::sort(nearOfIndex.begin(), nearOfIndex.end(),
+                          [&](const Term& a, const Term& b) {
+                              return distance(a.positions.size()) < distance(b.positions.size());
+                          });
+                if (nearOfIndex.size() > 6)
+                    nearOfIndex.pop_back();
             }
             return true;
         });
+        near.insert(near.end(), nearOfIndex.begin(), nearOfIndex.end());
     }
     // Of the terms nearest 100 000, the two that overlap most make the intersection.
     std::size_t bestA = 0, bestB = 1, bestOverlap = 0;
