@@ -23,6 +23,11 @@ inline std::vector<std::uint8_t> readBytes(const char* path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Put first among a fixture's members: the application exists before any widget member.
+struct App {
+    App() { testing_support::qtApp(); }
+};
+
 // The templates of tests/ui/ui_test.rc.
 inline const fw::ResourceModule& resources() {
     static const fw::ResourceModule module(readBytes(UI_TEST_RES));
