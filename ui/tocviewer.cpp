@@ -261,7 +261,7 @@ void TTOCViewer::VScroll(int code, int p) {
         scrollToEntry(0);
         break;
     case TListViewer::SB_BOTTOM:
-        scrollToEntry(m.PrevShown(std::max(m.Length() - m_fullLines, 0)));
+        scrollToEntry(lastTop()); // the last entry on the last full line
         break;
     default:
         break;
