@@ -5,6 +5,7 @@
 #include "ui/winprint.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <QMouseEvent>
@@ -40,11 +41,11 @@ QRect WidenToProportions(const QRect& r, QSize client) {
     if (static_cast<long long>(r.width()) * client.height() <
         static_cast<long long>(r.height()) * client.width()) {
         int w = MulDiv(r.height(), client.width(), client.height());
-        out.setLeft(r.center().x() - w / 2);
+        out.setLeft(r.left() + r.width() / 2 - w / 2);
         out.setWidth(w);
     } else {
         int h = MulDiv(r.width(), client.height(), client.width());
-        out.setTop(r.center().y() - h / 2);
+        out.setTop(r.top() + r.height() / 2 - h / 2);
         out.setHeight(h);
     }
     return out;
@@ -383,7 +384,9 @@ void BitmapWindow::mouseReleaseEvent(QMouseEvent* e) {
     viewport()->setCursor(Qt::ArrowCursor);
     if (!m_panMode) {
         m_band->hide();
-        ZoomToDragged(QRect(m_start, m_last).normalized());
+        QPoint a = m_start, b = m_last;
+        ZoomToDragged(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                            QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()))));
     }
 }
 
