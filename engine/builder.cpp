@@ -454,8 +454,10 @@ bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& mess
     {
         sql::Statement meta(db.handle(), "INSERT INTO kordata_meta VALUES(?, ?)");
         std::string version = std::to_string(schema::FORMAT_VERSION);
+        std::string prefix = std::to_string(schema::KEY_PREFIX);
         if (!meta.bindText(1, "format").bindText(2, schema::FORMAT_NAME).run() ||
-            !meta.bindText(1, "version").bindText(2, version).run())
+            !meta.bindText(1, "version").bindText(2, version).run() ||
+            !meta.bindText(1, "key_prefix").bindText(2, prefix).run())
             return failed();
     }
     sql::Statement catalogue(db.handle(), "INSERT INTO kordata_tables VALUES(?,?,?,?,?,?,?,?,?)");

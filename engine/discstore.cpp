@@ -6,6 +6,7 @@
 #include "plat/util.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace kordata {
@@ -149,17 +150,27 @@ std::unique_ptr<DiscStore> DiscStore::open(const std::string& path, std::string&
             return nullptr;
         }
         bool format = false, version = false;
+        std::string prefix = std::to_string(schema::DEFAULT_KEY_PREFIX);
         while (meta.step()) {
             std::string_view key = meta.blob(0), value = meta.blob(1);
             if (key == "format")
                 format = value == schema::FORMAT_NAME;
             else if (key == "version")
                 version = value == std::to_string(schema::FORMAT_VERSION);
+            else if (key == "key_prefix")
+                prefix = std::string(value);
         }
         if (!meta.done() || !format || !version) {
             error = "not a disc store of this format";
             return nullptr;
         }
+        char* end = nullptr;
+        unsigned long length = std::strtoul(prefix.c_str(), &end, 10);
+        if (end == prefix.c_str() || *end != '\0' || length < 1 || length > 4096) {
+            error = "damaged key length in the disc store";
+            return nullptr;
+        }
+        store->m_keyPrefix = length;
     }
     sql::Statement rows(c->db.handle(),
                         "SELECT tno, name, kind, id, record_size, head_size, target, count,"
@@ -237,11 +248,11 @@ std::int64_t DiscStore::lowerBound(const StoredTable& table, std::string_view ke
     Lease c(*this);
     if (!c)
         return -1;
-    if (key.size() <= schema::KEY_PREFIX)
+    if (key.size() <= m_keyPrefix)
         return lowerBoundPrefix(*c, table, key, false);
     // The stored keys are cut: find the records that share the key's first bytes, then look
     // among them by the full text.
-    std::string_view prefix = key.substr(0, schema::KEY_PREFIX);
+    std::string_view prefix = key.substr(0, m_keyPrefix);
     std::int64_t lo = lowerBoundPrefix(*c, table, prefix, false);
     std::int64_t hi = lowerBoundPrefix(*c, table, prefix, true);
     if (lo < 0 || hi < 0 || hi < lo)

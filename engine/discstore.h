@@ -83,6 +83,7 @@ private:
                                   bool strictlyAbove);
 
     std::string m_path;
+    std::size_t m_keyPrefix = 64; // keys in k are cut to this many bytes
     std::vector<StoredTable> m_tables;
     std::mutex m_poolMutex;
     std::vector<std::unique_ptr<Connection>> m_pool;

@@ -78,6 +78,33 @@ TEST(DiscStore, KeysLongerThanTheIndexedPrefixAreToldApartByTheirText) {
     EXPECT_EQ(store->lowerBound(t, folded + "D"), 5);
 }
 
+TEST(DiscStore, ReadsKeysByTheLengthTheDiscRecords) {
+    // A disc whose keys were cut to 4 bytes: every longer key goes through the records.
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("1", 100, 40, 0);
+    for (const char* text : {"ABCDX", "ABCDE", "ABCD", "ABC", "ABCDEF"})
+        b.addRecord("1", text);
+    engine_test::writeDisc(b, dir.path());
+    {
+        kordata::sql::Connection db;
+        std::string error;
+        ASSERT_TRUE(db.create(dir.file("KORDATA.DB"), error)) << error;
+        ASSERT_TRUE(db.exec("UPDATE r1 SET k = substr(k, 1, 4);"
+                            "UPDATE kordata_meta SET value = '4' WHERE key = 'key_prefix'"));
+    }
+    std::string error;
+    auto store = DiscStore::open(dir.file("KORDATA.DB"), error);
+    ASSERT_TRUE(store) << error;
+    const kordata::StoredTable& t = *store->find("1");
+    struct Case {
+        const char* key;
+        std::int64_t position;
+    } cases[] = {{"ABC", 0}, {"ABCD", 1}, {"ABCDE", 2}, {"ABCDEE", 3}, {"ABCDF", 4}, {"ABCE", 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(store->lowerBound(t, c.key), c.position) << c.key;
+}
+
 TEST(DiscStore, BlobsAndTermChunks) {
     testing_support::TempDir dir;
     DiscBuilder b({});
