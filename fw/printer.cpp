@@ -45,6 +45,10 @@ bool TPrinter::printToPdf(TPrintout& printout, const std::string& path) {
 }
 
 bool TPrinter::run(QPrinter& device, TPrintout& printout) {
+    // A PDF has no pixels of its own; printouts that measure in printer pixels get those of a
+    // common office printer.
+    if (device.outputFormat() == QPrinter::PdfFormat && device.resolution() != kPdfResolution)
+        device.setResolution(kPdfResolution);
     QPainter painter;
     if (!painter.begin(&device))
         return false;

@@ -56,7 +56,7 @@ public:
     // Prints printout into a PDF file, without a dialog. False when the file cannot be written.
     bool printToPdf(TPrintout& printout, const std::string& path);
 
-    // The resolution of PDF output, in dots per inch.
+    // The resolution of PDF output (also a PDF file chosen in the print dialog), in dots per inch.
     static constexpr int kPdfResolution = 300;
 
     // The most pages one job prints; a printout that never ends stops there.
