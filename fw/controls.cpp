@@ -54,6 +54,8 @@ constexpr std::uint32_t LBS_NOTIFY = 0x1;
 constexpr std::uint32_t LBS_SORT = 0x2;
 constexpr std::uint32_t LBS_MULTIPLESEL = 0x8;
 constexpr std::uint32_t LBS_USETABSTOPS = 0x80;
+constexpr std::uint32_t LBS_OWNERDRAWFIXED = 0x10;
+constexpr std::uint32_t LBS_OWNERDRAWVARIABLE = 0x20;
 constexpr std::uint32_t LBS_EXTENDEDSEL = 0x800;
 constexpr std::uint32_t LBS_DISABLENOSCROLL = 0x1000;
 constexpr std::uint32_t CBS_TYPEMASK = 0x3;
@@ -617,6 +619,27 @@ public:
             painter->restore();
             return;
         }
+        if (m_list->m_ownerDrawn) {
+            // An owner-drawn list asks its parent, as the system's list box does.
+            if (auto* owner = dynamic_cast<OwnerDrawParent*>(m_list->parentWidget())) {
+                DrawItemStruct item;
+                item.ctlType = 2;
+                item.ctlId = controlId(m_list);
+                item.itemId = index.row();
+                item.itemData = static_cast<std::intptr_t>(m_list->getItemData(index.row()));
+                item.itemState =
+                    (option.state & QStyle::State_Selected ? DrawItemStruct::ODS_SELECTED : 0u) |
+                    (option.state & QStyle::State_HasFocus ? DrawItemStruct::ODS_FOCUS : 0u);
+                item.control = m_list;
+                item.painter = painter;
+                item.rect = option.rect;
+                painter->save();
+                bool drawn = owner->drawItem(item.ctlId, item);
+                painter->restore();
+                if (drawn)
+                    return;
+            }
+        }
         if (m_list->m_tabStops.empty()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -798,6 +821,7 @@ void TListBox::setOwnerDraw(DrawItem draw) {
 
 void TListBox::applyTemplate(const DlgItemTemplate& item) {
     m_sorted = item.style & LBS_SORT;
+    m_ownerDrawn = item.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
     m_notify = item.style & LBS_NOTIFY;
     if (item.style & LBS_EXTENDEDSEL)
         setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -230,7 +230,9 @@ public:
     // Tab stops in dialog units, converted with the dialog's horizontal base unit.
     void setTabStops(const std::vector<int>& dialogUnits, int baseUnitX);
 
-    // Owner drawing: the painter, the item's rectangle and state, the index.
+    // Owner drawing: the painter, the item's rectangle and state, the index. Without a drawing
+    // function an owner-drawn list (LBS_OWNERDRAWFIXED) asks its parent dialog
+    // (OwnerDrawParent::drawItem) and draws the text itself when the parent does not.
     using DrawItem =
         std::function<void(QPainter& painter, const QStyleOptionViewItem& option, int index)>;
     void setOwnerDraw(DrawItem draw);
@@ -252,6 +254,7 @@ private:
     std::vector<qreal> m_tabStops;
     bool m_sorted = false;
     bool m_notify = false;
+    bool m_ownerDrawn = false;
     int m_quiet = 0;
 };
 

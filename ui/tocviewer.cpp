@@ -175,7 +175,7 @@ void TTOCViewer::computeLines() {
     if (m_inLines)
         return;
     m_inLines = true;
-    int client = viewport()->height();
+    int client = contentsRect().height(); // also before the viewport is laid out
     m_fullLines = std::max(1, client / m_lineHeight);
     m_lines = m_fullLines + (client % m_lineHeight != 0 && client > m_lineHeight ? 1 : 0);
     updateScrollBar();

@@ -147,6 +147,16 @@ TEST(DemoDialog, Screenshot) {
                                                           : ".") +
         "/ui-demo-9900.png";
     shot.save(QString::fromStdString(path));
+
+    // Smaller than its template the dialog scrolls.
+    dialog.resize(dialog.templateSize() - QSize(120, 80));
+    QApplication::processEvents();
+    EXPECT_GT(dialog.scrollRange().x(), 120);
+    EXPECT_GT(dialog.scrollRange().y(), 80);
+    dialog.ScrollTo(QPoint(60, 40));
+    QApplication::processEvents();
+    path.replace(path.size() - 4, 4, "-small.png");
+    dialog.grab().save(QString::fromStdString(path));
     dialog.hide();
 }
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -166,10 +167,47 @@ TEST_F(DialogTest, StandardControlsFollowTheirStyleBits) {
     EXPECT_EQ(notes, expected);
 
     // A static's mnemonic leads to the control after it.
+    int labels = 0;
     for (const auto& it : dialog.items()) {
-        if (it.item.title == "&Name:")
-            EXPECT_EQ(qobject_cast<QLabel*>(it.widget.data())->buddy(), dialog.control(9910));
+        if (it.item.title != "&Name:")
+            continue;
+        ++labels;
+        EXPECT_EQ(qobject_cast<QLabel*>(it.widget.data())->buddy(), dialog.control(9910));
     }
+    EXPECT_EQ(labels, 1);
+}
+
+// A dialog that draws the items of its owner-drawn list itself.
+class OwnerDrawing : public fw::TDialog {
+public:
+    OwnerDrawing() : TDialog(nullptr, 500, uitest::resources()) {}
+    std::vector<std::pair<int, std::intptr_t>> drawn;
+    bool drawItem(int ctlId, fw::DrawItemStruct& item) override {
+        if (ctlId != 20)
+            return false;
+        drawn.emplace_back(item.itemId, item.itemData);
+        item.painter->fillRect(item.rect, Qt::green);
+        return true;
+    }
+};
+
+TEST_F(DialogTest, OwnerDrawnListsAskTheirParent) {
+    OwnerDrawing dialog;
+    dialog.create();
+    auto* list = dialog.control<fw::TListBox>(20);
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 3; ++i)
+        list->setItemData(list->addString("item " + std::to_string(i)),
+                          100u + static_cast<unsigned>(i));
+    dialog.show();
+    QApplication::processEvents();
+    dialog.drawn.clear();
+    QImage shot = list->viewport()->grab().toImage();
+    std::vector<std::pair<int, std::intptr_t>> expected = {{0, 100}, {1, 101}, {2, 102}};
+    EXPECT_EQ(dialog.drawn, expected);
+    QRect first = list->visualItemRect(list->item(0));
+    EXPECT_EQ(shot.pixelColor(first.center()), QColor(Qt::green));
+    dialog.hide();
 }
 
 TEST_F(DialogTest, PagesAreChildWindowsAndKeepTheirCommands) {
