@@ -107,6 +107,7 @@ TLayoutDialog::TLayoutDialog(QWidget* parent, unsigned templateId, const fw::Res
     const fw::DlgTemplateHeader& h = templateHeader();
     m_minimum = QSize(MulDiv(h.cx, units.x, 4), MulDiv(h.cy, units.y, 8));
     m_layout = m_minimum;
+    fw::setWindowClass(this, "Layout");
     fw::setWindowStyle(this, h.style | fw::WS_HSCROLL | fw::WS_VSCROLL);
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     m_vbar = new QScrollBar(Qt::Vertical, this);
