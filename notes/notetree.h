@@ -1,0 +1,143 @@
+// The annotation store: the workshop's personal notes on catalogue items (models, parts,
+// bulletins, charts, document pages), kept in one SQLite file in the tips directory that several
+// workstations may share. A TNoteTree is made on the stack for one operation and destroyed
+// at its end; it holds the file only that long. A store opened for update holds the file's
+// write lock from construction until its first write commits, so what it reads before that
+// write (the next free note number, the key of a list row) cannot change under it.
+// A file that another workstation holds (busy beyond a short wait), that is not a notes file,
+// or that is damaged is "not open": callers show string 5204 and nothing in it is changed.
+// Writes are transactions on SQLite's rollback journal: a crash during Store or Remove leaves
+// the notes as they were before it.
+// The module also keeps the current annotation key that pages publish and the key last checked,
+// and decides the annotation indicator of the title band through a hook the shell installs.
+// User-interface thread only.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+// Note keys are "<item>#<number>", numbers 0 to 99, at most 24 bytes, ordered byte by byte.
+inline constexpr std::size_t NOTE_KEY_LENGTH = 24;
+inline constexpr int MAX_NOTES = 100;
+// A note's text is at most this many bytes (the record format's 16-bit length).
+inline constexpr std::size_t NOTE_TEXT_LIMIT = 65535;
+// The current item key holds at most 31 characters.
+inline constexpr std::size_t ITEM_KEY_LENGTH = 31;
+
+// "%s#%d": the key of note number of item.
+std::string NoteKey(std::string_view item, int number);
+
+// A note's text: five fields separated by single tabs.
+struct TNoteRecord {
+    std::string title;    // at most 255 characters
+    std::string userName; // the user name of the settings when it was saved
+    std::string date;     // the date of saving (fw::TDate, numeric form)
+    std::string kind;     // the item kind, "0" to "10"
+    std::string text;     // may hold line breaks and tabs
+
+    // Splits at the first four tabs; missing fields are empty, the rest is the text.
+    static TNoteRecord Split(std::string_view record);
+    // Joins the fields; tabs and line breaks in the first four fields become blanks so that
+    // they cannot shift the fields after them.
+    std::string Join() const;
+};
+
+// The summary of a note that lists show: fixed, always terminated buffers.
+struct TLinkRef {
+    char title[255] = {};
+    char userName[32] = {};
+    char date[32] = {};
+    char key[32] = {}; // the full note key, with "#" and number
+    char kind[4] = {};
+
+    // Fills the summary from a note key and its record, each field cut to its buffer.
+    void Fill(std::string_view noteKey, std::string_view record);
+};
+
+class TNoteTree {
+public:
+    // Opens the notes file of the tips directory (FilePath), creating an empty notes file
+    // when none exists, also for a read-only store. With signal, Check updates the
+    // annotation indicator and may beep; a read-only store refuses writes.
+    TNoteTree(bool signal, bool readOnly);
+    // Opens the notes file at path (the tests' and tools' entry; the constructor above uses it).
+    TNoteTree(const std::string& path, bool signal, bool readOnly);
+    ~TNoteTree();
+    TNoteTree(const TNoteTree&) = delete;
+    TNoteTree& operator=(const TNoteTree&) = delete;
+
+    bool IsOpen() const { return m_db != nullptr; }
+    bool IsReadOnly() const { return m_readOnly; }
+
+    // Stores text under key, replacing the note there; an empty text deletes the note (true
+    // also when there was none). False when read-only, not open, the key is longer than
+    // NOTE_KEY_LENGTH, the text longer than NOTE_TEXT_LIMIT, or the write failed (then the
+    // file holds what it held before).
+    bool Store(std::string_view key, std::string_view text);
+    // The note under key; none when absent, the key too long, or the store not open.
+    std::optional<std::string> Fetch(std::string_view key) const;
+    bool Contains(std::string_view key) const;
+    // Removes the note under key; false when refused as Store is, or when there was none.
+    bool Remove(std::string_view key);
+    // Visits every note in key order.
+    void ForEach(const std::function<void(const TLinkRef&)>& visit) const;
+
+    // Checks the current item: false, and nothing else, when there is no current key.
+    // Otherwise the current key becomes the last checked key, and the result says whether
+    // note 0 to 99 of it exists. With signal the annotation indicator shows image 1 or 0, and
+    // an annotated item beeps unless [Settings] BEEP of KORA.INI is 0.
+    bool Check();
+
+    // The notes file: [Settings] TIPSPATH of KORA.INI, a separator when needed, and string
+    // 5202 (NOTES.DAT when it is missing). Empty when the name is longer than 259 characters:
+    // such a store is never opened, rather than a shortened name being written to.
+    static std::string FilePath();
+
+    // How long an operation waits for another workstation's lock before the file counts as
+    // in use; 2000 ms unless set.
+    static void SetBusyTimeout(int milliseconds);
+    static int BusyTimeout();
+
+private:
+    enum class Kind { Fresh, Notes, Foreign };
+    bool exec(const char* sql) const;
+    Kind identify() const;
+    bool initialise();
+    bool beginWrite();
+    bool commitWrite();
+    void rollback();
+    void close();
+
+    sqlite3* m_db = nullptr;
+    bool m_signal;
+    bool m_readOnly;
+    bool m_inTransaction = false;
+};
+
+// The current annotation key and the last checked key (process-wide).
+namespace notes {
+
+// Publishes the key of the page's current item (cut to ITEM_KEY_LENGTH characters).
+void SetCurrentKey(std::string_view key);
+std::string CurrentKey();
+std::string LastCheckedKey();
+// True when the current key differs from the last checked one, regardless of case.
+bool NeedsCheck();
+// Empties the last checked key, so that the next enabler checks again.
+void ForceCheck();
+// Marks the current key as checked without looking at the store.
+void MarkChecked();
+// Empties both keys (at every start of the application object).
+void ResetKeys();
+
+// The annotation indicator of the title band: image 1 annotated, 0 plain. The shell installs
+// the function that shows it; without one the check only reports.
+void SetIndicatorHook(std::function<void(int image)> hook);
+void ShowIndicator(int image);
+
+} // namespace notes
