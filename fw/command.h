@@ -125,6 +125,9 @@ private:
 
 // Runs the enablers of every item of menu (and its submenus) on the chain from owner.
 void enableMenu(QMenu& menu, QWidget* owner);
+// For a menu that opens by itself (a button's menu, a menu bar's): runs the enablers each time it
+// is about to show, and dispatches its commands to owner.
+void attachMenuCommands(QMenu& menu, QWidget* owner);
 
 // Shows the first popup of menu resource menuId at globalPos, its items enabled from owner's
 // chain; the chosen command is dispatched to owner. Returns the command, 0 when none.

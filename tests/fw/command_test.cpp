@@ -167,6 +167,23 @@ TEST_F(CommandTest, PopupMenusAreEnabledAndOnlyOfferWhatIsAvailable) {
     EXPECT_EQ(fw::trackPopupMenu(99999, QPoint(), &page), 0); // no such menu
 }
 
+TEST_F(CommandTest, MenusThatOpenByThemselvesAreEnabledAndRouted) {
+    std::vector<std::string> log;
+    Target page(nullptr, "page", log);
+    int local = 0;
+    page.onCommand(6008, [&local] { ++local; });
+    auto items = fw::ResourceModule::application().menu(111);
+    ASSERT_TRUE(items);
+    std::unique_ptr<QMenu> menu(fw::buildPopupMenu(*items, nullptr));
+    fw::attachMenuCommands(*menu, &page);
+    emit menu->aboutToShow();
+    QList<QAction*> actions = menu->actions();
+    EXPECT_TRUE(actions[0]->isEnabled());  // 6008: handled
+    EXPECT_FALSE(actions[1]->isEnabled()); // 6009: nobody
+    actions[0]->trigger();
+    EXPECT_EQ(local, 1);
+}
+
 TEST_F(CommandTest, RegisteredButtonsFollowTheirEnablers) {
     std::vector<std::string> log;
     Target page(nullptr, "page", log);

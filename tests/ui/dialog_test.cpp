@@ -177,6 +177,37 @@ TEST_F(DialogTest, StandardControlsFollowTheirStyleBits) {
     EXPECT_EQ(labels, 1);
 }
 
+TEST_F(DialogTest, ADropDownComboTellsTypingFromChoosing) {
+    ui::TLayoutDialog dialog(nullptr, 9900);
+    std::vector<int> codes;
+    for (int code : {fw::CBN_SELCHANGE, fw::CBN_EDITCHANGE, fw::CBN_DROPDOWN})
+        dialog.onNotify(9921, code, [&codes](const fw::Command& c) { codes.push_back(c.code); });
+    dialog.create();
+    auto* combo = dialog.control<fw::TComboBox>(9921);
+    for (const char* model : {"VX-100", "VX-200", "VX-300"})
+        combo->addString(model);
+    combo->setSelIndex(0);
+    EXPECT_TRUE(codes.empty()); // the program's changes are silent
+    QLineEdit* edit = combo->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "2");
+    EXPECT_EQ(codes, (std::vector<int>{fw::CBN_EDITCHANGE}));
+    EXPECT_EQ(combo->editText(), "VX-1002");
+    codes.clear();
+    QTest::keyClick(edit, Qt::Key_Down); // steps through the list
+    EXPECT_EQ(codes, (std::vector<int>{fw::CBN_SELCHANGE}));
+    EXPECT_EQ(combo->getSelIndex(), 1);
+    EXPECT_EQ(combo->editText(), "VX-200");
+    codes.clear();
+    combo->setExtendedUI(true);
+    dialog.show();
+    QTest::keyClick(edit, Qt::Key_Down); // opens the list instead
+    EXPECT_EQ(codes, (std::vector<int>{fw::CBN_DROPDOWN}));
+    EXPECT_EQ(combo->getSelIndex(), 1);
+    combo->showDropDown(false);
+    dialog.hide();
+}
+
 // A dialog that draws the items of its owner-drawn list itself.
 class OwnerDrawing : public fw::TDialog {
 public:
