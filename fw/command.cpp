@@ -286,6 +286,17 @@ void enableMenu(QMenu& menu, QWidget* owner) {
     enableActions(menu, owner);
 }
 
+void attachMenuCommands(QMenu& menu, QWidget* owner) {
+    QPointer<QWidget> guard = owner;
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu,
+                     [&menu, guard] { enableMenu(menu, guard.data()); });
+    QObject::connect(&menu, &QMenu::triggered, &menu, [guard](QAction* action) {
+        int id = action->data().toInt();
+        if (id != 0 && id != 65535 && !guard.isNull())
+            dispatchCommand(guard.data(), Command{id, 0, nullptr, 0});
+    });
+}
+
 int trackPopupMenu(unsigned menuId, const QPoint& globalPos, QWidget* owner) {
     return trackPopupMenu(menuId, globalPos, owner, ResourceModule::application());
 }
