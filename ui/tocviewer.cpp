@@ -75,8 +75,6 @@ void TTOCViewer::init() {
     m_normal = fw::makeFont(lf);
     QFontMetrics bold(m_bold), normal(m_normal);
     m_externalLeading = std::max(bold.leading(), normal.leading());
-    m_internalLeading =
-        std::max(bold.ascent() - bold.capHeight(), normal.ascent() - normal.capHeight());
     m_fontHeight = std::max(bold.height(), normal.height());
     m_avgCharWidth = std::max(bold.averageCharWidth(), normal.averageCharWidth());
 

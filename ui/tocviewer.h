@@ -105,7 +105,6 @@ private:
     QFont m_bold;
     QFont m_normal;
     int m_externalLeading = 0;
-    int m_internalLeading = 0;
     int m_fontHeight = 0;
     int m_avgCharWidth = 0;
     int m_lineHeight = 1;
