@@ -1,31 +1,54 @@
-// Tecora: the service-information viewer. Until the application shell is in place the program
-// opens its frame and says what it found of the data.
+// Tecora: the service-information viewer. The process entry makes the one Qt application of
+// the process, installs the beep and the assertion box, and hands over to the main routine.
+#include "app/mainloop.h"
+#include "app/testscript.h"
 #include "fw/msgbox.h"
-#include "fw/resmodule.h"
 #include "plat/beep.h"
 #include "plat/check.h"
-#include "plat/qt/cp1252.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The Qt application. An exception that leaves an event handler ends the message loop and is
+// raised again by the main routine once the loop has returned; Qt itself must never see it.
+class TecoraApplication : public QApplication {
+public:
+    TecoraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            SetPendingException(std::current_exception());
+            QCoreApplication::exit(0);
+            return true;
+        }
+    }
+};
+
+void showAssertion(const char* expression, const char* module, int line) {
+    std::string text = std::string("Assertion failed: ") + expression + "\nModule: " + module +
+                       "\nLine: " + std::to_string(line);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (QApplication::instance() != nullptr)
+        fw::messageBox(fw::mainWindow(), text, "Tecora", fw::MB_OK | fw::MB_ICONERROR);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TecoraApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tecora"));
+    QApplication::setQuitOnLastWindowClosed(false);
     plat::setBeepHandler([] { QApplication::beep(); });
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Tecora 2.2"));
-    frame.setWindowIcon(fw::ResourceModule::application().icon(1001));
-    const char* discs = std::getenv("KORDATA_DISCS");
-    QString text = discs && *discs
-                       ? QStringLiteral("Data set: %1").arg(QString::fromLocal8Bit(discs))
-                       : plat::toQt(fw::loadString(5218));
-    auto* label = new QLabel(text, &frame);
-    label->setAlignment(Qt::AlignCenter);
-    frame.setCentralWidget(label);
-    frame.resize(800, 600);
-    frame.show();
-    fw::setMainWindow(&frame);
-    return app.exec();
+    plat::setAssertionHandler(showAssertion);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    InstallTestScript();
+    return OwlMain(args);
 }

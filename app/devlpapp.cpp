@@ -1,0 +1,283 @@
+#include "app/devlpapp.h"
+
+#include "app/ctrlbar.h"
+#include "app/datamode.h"
+#include "app/localdlg.h"
+#include "app/mainframe.h"
+#include "app/titleband.h"
+#include "data/datamgr.h"
+#include "fw/msgbox.h"
+#include "fw/printer.h"
+#include "fw/resmodule.h"
+#include "fw/waitcursor.h"
+#include "notes/notesearch.h"
+#include "notes/notetree.h"
+#include "pages/parts/prtmsdlg.h"
+#include "pages/parts/prts1dlg.h"
+#include "pages/parts/prts2dlg.h"
+#include "pages/parts/shopdlg.h"
+#include "pages/product/prodabc.h"
+#include "pages/product/proddlg.h"
+#include "pages/repair/semidlg.h"
+#include "pages/repair/srchsis.h"
+#include "pages/repair/tsgdlg.h"
+#include "plat/check.h"
+#include "plat/profile.h"
+#include "plat/util.h"
+
+#include <cstdlib>
+#include <new>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QSplashScreen>
+#include <QTimer>
+
+namespace {
+
+vodidApp* s_app = nullptr;
+
+constexpr unsigned IDS_OUT_OF_MEMORY = 32761;
+constexpr unsigned IDS_LANGUAGE = 5212;
+constexpr unsigned SPLASH_BITMAP = 2504;
+constexpr const char* ERROR_CAPTION = "Tecora CD-ROM";
+
+// A text of the framework's own exceptions, in the form the Error hook shows.
+class TXStart : public std::runtime_error {
+public:
+    explicit TXStart(const std::string& text) : std::runtime_error(text) {}
+};
+
+} // namespace
+
+vodidApp* RunningApp() {
+    return s_app;
+}
+
+vodidApp& GetApp() {
+    vodidApp* pApp = s_app;
+    TECORA_ASSERT(pApp != NULL);
+    return *pApp;
+}
+
+TDataManagerAbstract& GetDataManager() {
+    vodidApp* pApp = s_app;
+    TECORA_ASSERT(pApp != NULL);
+    TECORA_ASSERT(pApp->m_manager != NULL);
+    return *pApp->m_manager;
+}
+
+TDatabase& GetDatabase() {
+    TDataManagerAbstract& manager = GetDataManager();
+    TDatabase* database = &manager.Database();
+    if (database == nullptr)
+        plat::assertionFailed("&(pApp->m_manager->Database()) != NULL", __FILE__, __LINE__);
+    return *database;
+}
+
+vodidApp::vodidApp(int dataMode, bool splash)
+    : m_splash(splash), m_dataMode(dataMode),
+      m_language(std::atoi(fw::loadString(IDS_LANGUAGE).c_str())) {
+    plat::ProfileSection toolbar("Toolbar", plat::koraIniPath());
+    m_toolbarX = toolbar.readInt("X", TOOLBAR_UNSET);
+    m_toolbarY = toolbar.readInt("Y", TOOLBAR_UNSET);
+    RegisterCommands();
+    s_app = this;
+    fw::setApplicationTarget(this);
+}
+
+vodidApp::~vodidApp() {
+    // The control bar's last screen position; nothing applies it when the bar is made, the
+    // bar is always docked.
+    if (m_frame != nullptr && controlbar != nullptr) {
+        QPoint topLeft = controlbar->mapToGlobal(QPoint(0, 0));
+        plat::ProfileSection toolbar("Toolbar", plat::koraIniPath());
+        toolbar.writeInt("X", topLeft.x());
+        toolbar.writeInt("Y", topLeft.y());
+    }
+    DestroyPages();
+    m_printer.reset();
+    m_manager.reset();
+    notes::SetIndicatorHook(nullptr);
+    if (m_splashWindow)
+        delete m_splashWindow.data();
+    delete m_frame;
+    m_frame = nullptr;
+    if (fw::applicationTarget() == this)
+        fw::setApplicationTarget(nullptr);
+    if (s_app == this)
+        s_app = nullptr;
+}
+
+void vodidApp::DestroyPages() {
+    // Transient pages still on the stack, and those that left it and wait to be deleted.
+    for (int i = 0; i < m_clientLevel; ++i)
+        if (IsTransient(m_levels[static_cast<std::size_t>(i)]))
+            m_leaving.emplace_back(m_levels[static_cast<std::size_t>(i)]);
+    m_levels.fill(nullptr);
+    m_clientLevel = 0;
+    if (m_frame != nullptr && m_frame->centralWidget() != nullptr) {
+        QWidget* client = m_frame->takeCentralWidget();
+        client->hide();
+        client->setParent(nullptr);
+    }
+    for (QPointer<QWidget>& page : m_leaving)
+        delete page.data();
+    m_leaving.clear();
+    // The fixed pages, the product search page last. Every page goes before the data manager,
+    // whose tables their cursors read.
+    delete m_productInfo;
+    delete m_parts1;
+    delete m_parts2;
+    delete m_partsMaster;
+    delete m_semiconductor;
+    delete m_service;
+    delete m_shopping;
+    delete m_noteSearch;
+    delete m_troubleshooting;
+    delete m_productSearch;
+    m_productInfo = nullptr;
+    m_parts1 = nullptr;
+    m_parts2 = nullptr;
+    m_partsMaster = nullptr;
+    m_semiconductor = nullptr;
+    m_service = nullptr;
+    m_shopping = nullptr;
+    m_noteSearch = nullptr;
+    m_troubleshooting = nullptr;
+    m_productSearch = nullptr;
+}
+
+bool vodidApp::Start() {
+    try {
+        InitMainWindow();
+        InitInstance();
+        return true;
+    } catch (const std::bad_alloc&) {
+        Error(TXStart(fw::loadString(IDS_OUT_OF_MEMORY)));
+    } catch (const std::exception& e) {
+        Error(e);
+    }
+    return false;
+}
+
+int vodidApp::Run() {
+    if (!Start())
+        return 0;
+    return QApplication::exec();
+}
+
+int vodidApp::Error(const std::exception& e) {
+    std::string text = e.what();
+    if (!text.empty())
+        fw::messageBox(m_frame, text, ERROR_CAPTION,
+                       fw::MB_OK | fw::MB_ICONERROR | fw::MB_TASKMODAL);
+    return 0;
+}
+
+void vodidApp::ShowSplash() {
+    QImage image = fw::ResourceModule::application().bitmap(SPLASH_BITMAP);
+    auto* splash = new QSplashScreen(QPixmap::fromImage(image), Qt::WindowStaysOnTopHint);
+    splash->setObjectName(QStringLiteral("splash"));
+    splash->show();
+    m_splashWindow = splash;
+    // The splash closes itself after its time, whatever the start is doing then.
+    QPointer<QSplashScreen> guard = splash;
+    auto* life = new QTimer(splash);
+    life->setSingleShot(true);
+    QObject::connect(life, &QTimer::timeout, splash, [guard] {
+        if (guard)
+            guard->close();
+    });
+    life->start(SPLASH_MS);
+    QApplication::processEvents();
+}
+
+void vodidApp::InitMainWindow() {
+    if (m_showCommand != SW_HIDE && m_showCommand != SW_SHOWMINNOACTIVE)
+        m_showCommand = SW_SHOWMAXIMIZED;
+    if (m_splash)
+        ShowSplash();
+    m_frame = new TMainFrame(*this);
+    fw::setMainWindow(m_frame);
+    notes::SetIndicatorHook([](int image) {
+        if (vodidApp* app = RunningApp(); app && app->Frame())
+            app->Frame()->TitleBand().SetAnnotationImage(image);
+    });
+}
+
+void vodidApp::InitInstance() {
+    switch (m_showCommand) {
+    case SW_HIDE:
+        break;
+    case SW_SHOWMINNOACTIVE:
+        m_frame->showMinimized();
+        break;
+    default:
+        m_frame->showMaximized();
+        break;
+    }
+
+    LoadSystemSettings(m_settings, plat::koraIniPath());
+    if (!m_settings.IsComplete())
+        SystemSetup();
+
+    fw::WaitCursor wait;
+    TECORA_ASSERT(m_manager == NULL);
+    m_manager = CreateDataManager();
+    m_manager->SetDiscChangedHandler([this](int disc) {
+        if (m_frame != nullptr)
+            m_frame->TitleBand().SetDiscImage(disc - 1);
+    });
+    try {
+        m_manager->Start();
+    } catch (...) {
+        m_manager.reset();
+        throw;
+    }
+
+    CreatePages();
+    if (!m_productSearch || !m_noteSearch || !m_productInfo || !m_parts1 || !m_parts2 ||
+        !m_partsMaster || !m_semiconductor || !m_service || !m_shopping || !m_troubleshooting)
+        throw TXStart(fw::loadString(IDS_OUT_OF_MEMORY));
+
+    plat::ProfileSection path("Path", plat::koraIniPath());
+    plat::copyField(m_ordaPath, path.readString("ORDAPath", "", sizeof m_ordaPath - 1));
+
+    ShowPage(m_productSearch);
+    wait.restore();
+}
+
+std::unique_ptr<TDataManagerAbstract> vodidApp::CreateDataManager() {
+    return MakeDataManager(m_dataMode, m_settings);
+}
+
+void vodidApp::CreatePages() {
+    m_productSearch = new ProductABCDialog(nullptr);
+    m_noteSearch = new NoteSearchDialog(nullptr);
+    m_productInfo = NewProductInfoPage(m_productInfoView);
+    m_parts1 = new Parts1Dialog(nullptr);
+    m_parts2 = new Parts2Dialog(nullptr);
+    m_partsMaster = new PartsMasterDialog(nullptr);
+    m_semiconductor = new SemiconductorDialog(nullptr);
+    m_service = new ServiceDialog(nullptr);
+    m_shopping = new ShoppingDialog(nullptr);
+    m_troubleshooting = new TSGDialog(nullptr);
+}
+
+ProductDialog* vodidApp::NewProductInfoPage(int view) {
+    return new ProductDialog(nullptr, view);
+}
+
+bool vodidApp::CanClose() {
+    // The framework's own answer: no page refuses. Unwinding to the product search page
+    // destroys the transient pages.
+    ShowPage(m_productSearch);
+    return true;
+}
+
+fw::TPrinter* vodidApp::Printer() {
+    if (!m_printer)
+        m_printer = std::make_unique<fw::TPrinter>();
+    return m_printer.get();
+}

@@ -1,0 +1,351 @@
+// The shell's navigation: the page stack, the product pages, documents, going to an annotated
+// element and the help files.
+#include "app/ctrlbar.h"
+#include "app/devlpapp.h"
+#include "app/localdlg.h"
+#include "app/mainframe.h"
+#include "app/titleband.h"
+#include "data/cursors.h"
+#include "data/datamgr.h"
+#include "data/docref.h"
+#include "fw/controls.h"
+#include "fw/waitcursor.h"
+#include "notes/notesearch.h"
+#include "notes/notetree.h"
+#include "pages/parts/prtmsdlg.h"
+#include "pages/parts/prts1dlg.h"
+#include "pages/parts/prts2dlg.h"
+#include "pages/product/prodabc.h"
+#include "pages/product/proddlg.h"
+#include "pages/repair/semidlg.h"
+#include "pages/repair/srchsis.h"
+#include "pages/repair/tsgdlg.h"
+#include "plat/beep.h"
+#include "plat/check.h"
+#include "plat/paths.h"
+#include "plat/util.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+namespace {
+
+constexpr const char* HELP_FILES[] = {"tecora", "miscinf"};
+
+} // namespace
+
+QWidget* vodidApp::Level(int index) const {
+    if (index < 0 || index >= m_clientLevel)
+        return nullptr;
+    return m_levels[static_cast<std::size_t>(index)];
+}
+
+QWidget* vodidApp::CurrentPage() const {
+    return m_clientLevel > 0 ? m_levels[static_cast<std::size_t>(m_clientLevel - 1)] : nullptr;
+}
+
+bool vodidApp::ShowPage(QWidget* page) {
+    fw::WaitCursor wait;
+    notes::ForceCheck();
+    if (page == nullptr || m_frame == nullptr || page == m_frame->centralWidget())
+        return false;
+
+    m_frame->setUpdatesEnabled(false);
+    if (QWidget* current = m_frame->centralWidget()) {
+        current->setFocus();
+        current->hide();
+        m_frame->takeCentralWidget();
+        current->setParent(nullptr);
+    }
+    m_frame->setCentralWidget(page);
+    page->show();
+    page->setFocus();
+    m_frame->TitleBand().SetPageTitle(fw::windowText(page));
+
+    // A page already on the stack: the levels above it go, and transient ones with them.
+    for (int i = 0; i < m_clientLevel; ++i) {
+        if (m_levels[static_cast<std::size_t>(i)] != page)
+            continue;
+        for (int j = i; j < m_clientLevel; ++j) {
+            QWidget*& entry = m_levels[static_cast<std::size_t>(j)];
+            if (IsTransient(entry) && entry != page) {
+                entry->hide();
+                m_leaving.emplace_back(entry);
+                entry->deleteLater();
+            }
+            entry = nullptr;
+        }
+        m_clientLevel = i;
+        break;
+    }
+    int clientLevel = m_clientLevel;
+    TECORA_ASSERT(clientLevel < MAXLEVELS);
+    m_levels[static_cast<std::size_t>(m_clientLevel++)] = page;
+
+    if (!IsTransient(page))
+        if (auto* local = dynamic_cast<TLocalDialog*>(page))
+            local->Activate();
+    page->setEnabled(true);
+    m_frame->setUpdatesEnabled(true);
+    return true;
+}
+
+void vodidApp::GoBack() {
+    if (m_clientLevel >= 2)
+        ShowPage(m_levels[static_cast<std::size_t>(m_clientLevel - 2)]);
+}
+
+void vodidApp::ForgetLevel(QWidget* page) {
+    auto end = m_levels.begin() + m_clientLevel;
+    auto it = std::remove(m_levels.begin(), end, page);
+    std::fill(it, end, nullptr);
+    m_clientLevel = static_cast<int>(it - m_levels.begin());
+}
+
+void vodidApp::ReplaceProductInfo() {
+    // A lower level that still names the old page is dropped, so that "Go back" never shows
+    // a page that is gone; the levels above it move down.
+    ForgetLevel(m_productInfo);
+    delete m_productInfo;
+    m_productInfo = nullptr;
+    m_productInfo = NewProductInfoPage(m_productInfoView);
+}
+
+void vodidApp::ShowProductInfo(int view) {
+    m_productInfoView = view;
+    ProductPage(8);
+}
+
+void vodidApp::ProductPage(int kind) {
+    if (!m_productSearch->SelectProduct())
+        return;
+    switch (kind) {
+    case 2:
+    case 3:
+        m_productInfo->RefreshDocuments();
+        ShowPage(kind == 2 ? static_cast<QWidget*>(m_parts1) : static_cast<QWidget*>(m_parts2));
+        break;
+    case 6: {
+        m_productInfo->RefreshDocuments();
+        TDocRefPages manual(m_manualRef);
+        if (!OpenDocument(manual, m_manualRef, nullptr, 0, nullptr))
+            plat::beep();
+        break;
+    }
+    case 7:
+        m_service->SearchCurrentModel();
+        command(fw::Command{4002, 0, nullptr, 0});
+        break;
+    case 8:
+        if (CurrentPage() == m_productInfo)
+            return;
+        ReplaceProductInfo();
+        ShowPage(m_productInfo);
+        break;
+    case 10:
+        if (m_troubleshooting->ChooseChart(m_currentModel)) {
+            ShowPage(m_troubleshooting);
+            m_troubleshooting->Start();
+        }
+        break;
+    case 11:
+        if (!RunWaveformDialog(CurrentPage(), m_currentModel))
+            plat::beep();
+        break;
+    default:
+        break;
+    }
+}
+
+void vodidApp::DocumentCommand(int commandId) {
+    if (!m_productSearch->SelectProduct())
+        return;
+    m_productInfo->RefreshDocuments();
+    bool opened = false;
+    if (commandId == 4019) {
+        TDocRefPages manual(m_manualRef);
+        opened = OpenDocument(manual, "Instruction Manual", "OPE", 0, nullptr);
+    } else {
+        TDocRefSeconn connections(m_connectionRef);
+        opened = OpenDocument(connections, "Connections", nullptr, 0, nullptr);
+    }
+    if (!opened)
+        plat::beep();
+}
+
+void vodidApp::ComponentSearch() {
+    if (!m_productSearch->SelectProduct())
+        return;
+    m_productInfo->RefreshDocuments();
+    int page = 0;
+    std::string text;
+    if (!RunComponentSearch(CurrentPage(), m_manualRef, page, text)) {
+        plat::beep();
+        return;
+    }
+    TDocRefPages manual(m_manualRef);
+    if (!OpenDocument(manual, m_manualRef, nullptr, page, text.c_str()))
+        plat::beep();
+}
+
+void vodidApp::MiscellaneousDocuments() {
+    if (!m_manager)
+        return;
+    struct Document {
+        std::string key;
+        std::string title;
+    };
+    std::vector<Document> documents;
+    std::vector<std::string> lines;
+    {
+        CursorMiscman cursor(m_manager->Database().Miscman());
+        cursor.SelectAll();
+        cursor.SetPosition(0);
+        while (cursor.ReadAhead(30, 0)) {
+            std::string line = cursor.TextField(1);
+            if (cursor.HasText(2))
+                line += std::string(" (") + cursor.TextField(2) + ")";
+            lines.push_back(line);
+            documents.push_back({cursor.TextField(0), cursor.TextField(1)});
+        }
+    }
+    if (documents.empty())
+        return;
+    int chosen = documents.size() == 1 ? 0 : ChooseFromList(CurrentPage(), lines);
+    if (chosen < 0 || chosen >= static_cast<int>(documents.size()))
+        return;
+    const Document& d = documents[static_cast<std::size_t>(chosen)];
+    TDocRefPages document(d.key);
+    if (!OpenDocument(document, d.title.c_str(), nullptr, 0, nullptr))
+        plat::beep();
+}
+
+bool vodidApp::OpenDocument(const TDocRef& document, const char* title, const char* tocName,
+                            int page, const char* searchText) {
+    if (!m_manager)
+        return false;
+    std::optional<std::string> path = m_manager->GetDocumentPath(document);
+    if (!path)
+        return false;
+    QWidget* viewer = MakeDocumentViewer(*path, document, title != nullptr ? title : "", tocName,
+                                         page, searchText);
+    if (viewer == nullptr)
+        return false;
+    SetTransient(viewer);
+    ShowPage(viewer);
+    return true;
+}
+
+QWidget* vodidApp::MakeDocumentViewer(const std::string&, const TDocRef&, const char*, const char*,
+                                      int, const char*) {
+    // Documents are shown by the compound viewer page; a program without it shows none.
+    return nullptr;
+}
+
+bool vodidApp::RunComponentSearch(QWidget*, const char*, int&, std::string&) {
+    return false;
+}
+
+bool vodidApp::RunWaveformDialog(QWidget*, const char*) {
+    return false;
+}
+
+int vodidApp::ChooseFromList(QWidget*, const std::vector<std::string>&) {
+    return -1;
+}
+
+void vodidApp::GoToElement(const char* keyText, int kind) {
+    std::string key = keyText != nullptr ? keyText : "";
+    int page = 0;
+    if (std::size_t slash = key.find('/'); slash != std::string::npos) {
+        page = std::atoi(key.c_str() + slash + 1);
+        key.resize(slash);
+    }
+    char shortKey[32];
+    plat::copyField(shortKey, key);
+    if (kind < 0 || kind > 10) {
+        plat::beep();
+        return;
+    }
+    switch (kind) {
+    case 0: {
+        TDocRefSb bulletin(key);
+        if (!OpenDocument(bulletin, key.c_str(), nullptr, page, nullptr))
+            plat::beep();
+        break;
+    }
+    case 1:
+    case 8: {
+        if (!m_manager) {
+            plat::beep();
+            return;
+        }
+        m_productSearch->Prepare();
+        CursorSebasic products(m_manager->Database().Sebasic());
+        if (!products.SeekExact(key.c_str())) {
+            plat::beep();
+            return;
+        }
+        m_currentProduct = products.CurrentIndex();
+        plat::copyField(m_currentModel, key);
+        m_frame->TitleBand().SetModel(m_currentModel);
+        ShowPage(m_productSearch);
+        break;
+    }
+    case 2:
+    case 3:
+    case 4:
+        m_partsMaster->SetPendingPartNumber(shortKey);
+        command(fw::Command{4004, 0, nullptr, 0});
+        break;
+    case 5:
+        m_semiconductor->GoToSemiconductor(shortKey);
+        command(fw::Command{4003, 0, nullptr, 0});
+        break;
+    case 6: {
+        TDocRefPages pages(key);
+        if (!OpenDocument(pages, key.c_str(), nullptr, page, nullptr))
+            plat::beep();
+        break;
+    }
+    case 7:
+        m_service->GoToReference(shortKey);
+        command(fw::Command{4002, 0, nullptr, 0});
+        break;
+    case 9: {
+        TDocRefSeconn connections(key);
+        if (!OpenDocument(connections, key.c_str(), nullptr, page, nullptr))
+            plat::beep();
+        break;
+    }
+    case 10:
+        if (m_troubleshooting->ChooseChart(key.c_str()))
+            ShowPage(m_troubleshooting);
+        break;
+    }
+}
+
+void vodidApp::ShowHelp(int index) {
+    char root[260];
+    if (index < 0 || index > 1 || !m_manager ||
+        !m_manager->PathMoniker().GetPath(root, sizeof root)) {
+        plat::beep();
+        return;
+    }
+    std::string name = std::string(HELP_FILES[index]) + LanguageLetter(m_language) + ".PDF";
+    std::string relative = std::string("HELP\\") + name;
+    std::optional<std::string> path = plat::findFile(root, relative);
+    if (!path || !QDesktopServices::openUrl(
+                     QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(*path))))) {
+        plat::beep();
+        return;
+    }
+    m_lastHelp = index;
+    if (controlbar != nullptr)
+        controlbar->StartToolTipPause();
+}

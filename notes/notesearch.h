@@ -1,0 +1,17 @@
+// NoteSearchDialog: the annotation search: every note of the annotation store.
+// Until its own issue builds it, the page is its template (dialog 496): the page title, which
+// the title band shows, and a line saying what the page is. Activate has nothing to refresh.
+#pragma once
+
+#include "app/localdlg.h"
+
+class NoteSearchDialog : public TLocalDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned TEMPLATE = 496;
+
+    explicit NoteSearchDialog(QWidget* parent = nullptr);
+    ~NoteSearchDialog() override;
+
+    void Activate() override;
+};

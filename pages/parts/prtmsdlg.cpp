@@ -1,0 +1,13 @@
+#include "pages/parts/prtmsdlg.h"
+
+#include "plat/util.h"
+
+PartsMasterDialog::PartsMasterDialog(QWidget* parent) : TLocalDialog(parent, TEMPLATE) {}
+
+PartsMasterDialog::~PartsMasterDialog() = default;
+
+void PartsMasterDialog::Activate() {}
+
+void PartsMasterDialog::SetPendingPartNumber(const char* partNumber) {
+    plat::copyField(m_pendingPart, partNumber != nullptr ? partNumber : "");
+}

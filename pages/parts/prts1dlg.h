@@ -1,0 +1,17 @@
+// Parts1Dialog: the parts of the current product, searched by criteria.
+// Until its own issue builds it, the page is its template (dialog 7012): the page title, which
+// the title band shows, and a line saying what the page is. Activate has nothing to refresh.
+#pragma once
+
+#include "app/localdlg.h"
+
+class Parts1Dialog : public TLocalDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned TEMPLATE = 7012;
+
+    explicit Parts1Dialog(QWidget* parent = nullptr);
+    ~Parts1Dialog() override;
+
+    void Activate() override;
+};

@@ -1,0 +1,17 @@
+// Parts2Dialog: the parts of the current product on its exploded-view drawings.
+// Until its own issue builds it, the page is its template (dialog 7020): the page title, which
+// the title band shows, and a line saying what the page is. Activate has nothing to refresh.
+#pragma once
+
+#include "app/localdlg.h"
+
+class Parts2Dialog : public TLocalDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned TEMPLATE = 7020;
+
+    explicit Parts2Dialog(QWidget* parent = nullptr);
+    ~Parts2Dialog() override;
+
+    void Activate() override;
+};

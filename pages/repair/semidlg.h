@@ -1,0 +1,24 @@
+// SemiconductorDialog: the semiconductor replacement guide.
+// Until its own issue builds it, the page is its template (dialog 7017): the page title, which
+// the title band shows, and a line saying what the page is. Activate has nothing to refresh.
+#pragma once
+
+#include "app/localdlg.h"
+
+class SemiconductorDialog : public TLocalDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned TEMPLATE = 7017;
+
+    explicit SemiconductorDialog(QWidget* parent = nullptr);
+    ~SemiconductorDialog() override;
+
+    void Activate() override;
+
+    // The semiconductor that the next Activate positions on (go to element, at most 31
+    // characters); Activate clears it.
+    virtual void GoToSemiconductor(const char* key);
+
+protected:
+    char m_pendingKey[32] = {};
+};
