@@ -209,7 +209,9 @@ std::string NoteDialog::SelectedKey(const TNoteTree& store) {
 }
 
 void NoteDialog::Add() {
-    NoteEditDialog editor(this, m_item, m_kind, true);
+    // The first note of an item is asked for before the manager is on screen: the editor then
+    // belongs to the manager's owner, so that it is placed over a window that is shown.
+    NoteEditDialog editor(isVisible() ? this : parentWidget(), m_item, m_kind, true);
     editor.execute();
     FillList();
     EnableRowButtons(false);
