@@ -1,7 +1,9 @@
 // The exported C interface of libkordata.so (kordata.h): a table of application handles,
-// each a Session over its transport. No exception leaves a C function.
+// each a Session over its transport (the local core, or kordatad for remote mode). No
+// exception leaves a C function.
 #include "engine/kordata.h"
 
+#include "engine/client/remotetransport.h"
 #include "engine/localtransport.h"
 #include "engine/session.h"
 
@@ -77,21 +79,28 @@ KORDATA_API int SetRemote(int remote) {
 
 KORDATA_API int SA_OpenApplication(int* h, const char* protocol, const char* host, const char* port,
                                    const char* appName, const char* extra) {
-    (void)protocol;
-    (void)host;
-    (void)port;
     (void)extra;
     if (h == nullptr)
         return SA_ERR_ARGUMENT;
     *h = 0;
     try {
-        // This library serves local discs; the server transport is a separate component.
-        if (g_remote.load() != 0)
-            return SA_ERR_CONNECT;
-        std::string name = appName != nullptr ? std::string(appName, ::strnlen(appName, 31)) : "";
-        if (name.empty())
-            name = "KORA";
-        auto s = std::make_shared<Session>(std::make_unique<kordata::LocalTransport>(name));
+        std::unique_ptr<kordata::Transport> transport;
+        if (g_remote.load() != 0) {
+            kordata::RemoteAddress address;
+            int rc = kordata::parseRemoteAddress(protocol, host, port, address);
+            if (rc < 0)
+                return rc;
+            transport = std::make_unique<kordata::RemoteTransport>(
+                std::move(address), kordata::RemoteOptions::fromEnvironment());
+        } else {
+            std::string name =
+                appName != nullptr ? std::string(appName, ::strnlen(appName, 31)) : "";
+            if (name.empty())
+                name = "KORA";
+            transport = std::make_unique<kordata::LocalTransport>(name);
+        }
+        auto s = std::make_shared<Session>(std::move(transport));
+        // Remote: the catalogue request is the first contact; an unreachable server fails it.
         int rc = s->start();
         if (rc < 0)
             return rc;

@@ -1,5 +1,6 @@
 #include "engine/core.h"
 
+#include "engine/deadline.h"
 #include "engine/discstore.h"
 #include "engine/keyorder.h"
 #include "engine/kordata.h"
@@ -232,13 +233,21 @@ int EngineCore::selectKeys(const Route& table, const StepSpec& step, RecordSet& 
         return SA_ERR_NODATA;
     std::vector<std::uint32_t> positions;
     std::string folded;
+    bool late = false;
+    std::uint32_t seen = 0;
     bool ok = store.scanRecords(t, static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi),
                                 [&](std::uint32_t pos, std::string_view stored) {
+                                    if ((++seen & 1023) == 0 && WorkDeadline::passed()) {
+                                        late = true;
+                                        return false;
+                                    }
                                     folded = foldKey(stored.substr(t.headSize));
                                     if (pattern.matches(folded))
                                         positions.push_back(pos);
                                     return true;
                                 });
+    if (late)
+        return SA_ERR_LIMIT;
     if (!ok)
         return SA_ERR_NODATA;
     out = RecordSet::list(std::move(positions));
@@ -253,6 +262,13 @@ int EngineCore::selectTerms(const Route& index, const Route& target, const StepS
     std::vector<std::uint32_t> positions;
     std::size_t matched = 0;
     bool damaged = false;
+    bool late = false;
+    // Checked once per chunk: the work of one chunk is small.
+    auto inTime = [&late] {
+        if (WorkDeadline::passed())
+            late = true;
+        return !late;
+    };
     auto collect = [&](const TermChunkView& chunk, std::size_t i) {
         ++matched;
         if (!chunk.appendPositions(i, limit, positions))
@@ -262,6 +278,8 @@ int EngineCore::selectTerms(const Route& index, const Route& target, const StepS
     // Visits the terms from `start` on, in order, until `more` says stop.
     auto walk = [&](const std::string& start, auto&& more, auto&& wanted) {
         return store.scanChunks(x, start, [&](std::string_view bytes) {
+            if (!inTime())
+                return false;
             std::optional<TermChunkView> chunk = TermChunkView::open(bytes);
             if (!chunk) {
                 damaged = true;
@@ -304,6 +322,8 @@ int EngineCore::selectTerms(const Route& index, const Route& target, const StepS
             // occurrence of the pattern's longest literal run to the next.
             const std::string& run = pattern.longestLiteral();
             ok = store.scanChunks(x, std::nullopt, [&](std::string_view bytes) {
+                if (!inTime())
+                    return false;
                 std::optional<TermChunkView> chunk = TermChunkView::open(bytes);
                 if (!chunk) {
                     damaged = true;
@@ -335,6 +355,8 @@ int EngineCore::selectTerms(const Route& index, const Route& target, const StepS
             });
         }
     }
+    if (late)
+        return SA_ERR_LIMIT;
     if (!ok || damaged)
         return SA_ERR_NODATA;
     out = matched <= 1 ? RecordSet::list(std::move(positions))
@@ -344,7 +366,7 @@ int EngineCore::selectTerms(const Route& index, const Route& target, const StepS
 
 EngineCore::Result EngineCore::evaluateNode(const StepSpec& step, int depth) {
     Result result;
-    if (depth > MAX_DEPTH) {
+    if (depth > MAX_DEPTH || WorkDeadline::passed()) {
         result.error = SA_ERR_LIMIT;
         return result;
     }
@@ -418,7 +440,15 @@ std::int64_t EngineCore::count(const StepSpec& step) {
 }
 
 std::int64_t EngineCore::position(const StepSpec& step, std::string_view key) {
-    Result r = evaluate(step);
+    return positionIn(evaluate(step), key);
+}
+
+int EngineCore::read(const StepSpec& step, std::span<const FieldRead> reads, std::uint8_t* out,
+                     std::int32_t* lengths) {
+    return readFrom(evaluate(step), reads, out, lengths);
+}
+
+std::int64_t EngineCore::positionIn(const Result& r, std::string_view key) {
     if (r.error != 0)
         return r.error;
     const Route& records = *route(r.records->name);
@@ -428,9 +458,8 @@ std::int64_t EngineCore::position(const StepSpec& step, std::string_view key) {
     return r.set->rank(static_cast<std::uint32_t>(at));
 }
 
-int EngineCore::read(const StepSpec& step, std::span<const FieldRead> reads, std::uint8_t* out,
-                     std::int32_t* lengths) {
-    Result r = evaluate(step);
+int EngineCore::readFrom(const Result& r, std::span<const FieldRead> reads, std::uint8_t* out,
+                         std::int32_t* lengths) {
     if (r.error != 0)
         return r.error;
     const Route& records = *route(r.records->name);

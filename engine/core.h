@@ -54,6 +54,10 @@ public:
     std::int64_t position(const StepSpec& step, std::string_view key);
     int read(const StepSpec& step, std::span<const FieldRead> reads, std::uint8_t* out,
              std::int32_t* lengths);
+    // The same on a result evaluated before (the server asks several things of one step).
+    std::int64_t positionIn(const Result& result, std::string_view key);
+    int readFrom(const Result& result, std::span<const FieldRead> reads, std::uint8_t* out,
+                 std::int32_t* lengths);
 
     // Bytes held by memoised results (for the benchmark's memory figures).
     std::size_t memoBytes() const;

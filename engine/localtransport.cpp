@@ -5,10 +5,14 @@
 namespace kordata {
 
 LocalTransport::LocalTransport(std::string appName)
-    : m_appName(std::move(appName)), m_core(EngineCore::openLocal(m_appName)) {}
+    : m_open([name = std::move(appName)] { return EngineCore::openLocal(name); }),
+      m_core(m_open()) {}
 
 LocalTransport::LocalTransport(std::string appName, std::shared_ptr<EngineCore> core)
-    : m_appName(std::move(appName)), m_core(std::move(core)) {}
+    : m_open([name = std::move(appName)] { return EngineCore::openLocal(name); }),
+      m_core(std::move(core)) {}
+
+LocalTransport::LocalTransport(Opener opener) : m_open(std::move(opener)), m_core(m_open()) {}
 
 LocalTransport::~LocalTransport() = default;
 
@@ -28,7 +32,7 @@ int LocalTransport::discs(DiscSummary& summary) {
 }
 
 int LocalTransport::rescan() {
-    std::shared_ptr<EngineCore> fresh = EngineCore::openLocal(m_appName);
+    std::shared_ptr<EngineCore> fresh = m_open();
     std::lock_guard lock(m_mutex);
     m_core = std::move(fresh);
     return 0;

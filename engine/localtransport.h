@@ -5,6 +5,7 @@
 
 #include "engine/transport.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,10 @@ public:
     explicit LocalTransport(std::string appName);
     // Serves an existing core (the tool and tests); rescan then looks for appName's discs.
     LocalTransport(std::string appName, std::shared_ptr<EngineCore> core);
+    // Opens its cores with opener, at construction and on every rescan (the server's --disc
+    // directories).
+    using Opener = std::function<std::shared_ptr<EngineCore>()>;
+    explicit LocalTransport(Opener opener);
     ~LocalTransport() override;
 
     int catalogue(std::vector<TableInfo>& tables) override;
@@ -31,7 +36,7 @@ public:
     std::shared_ptr<EngineCore> core() const;
 
 private:
-    std::string m_appName;
+    Opener m_open;
     mutable std::mutex m_mutex;
     std::shared_ptr<EngineCore> m_core;
 };

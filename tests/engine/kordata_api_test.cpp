@@ -1,6 +1,9 @@
-// libkordata.so through dlopen, as the application uses it, on the sample set of fixture.h.
+// libkordata.so through dlopen, as the application uses it, on the sample set of fixture.h:
+// every test runs in local mode and again in remote mode, against kordatad serving the same
+// discs, with the same assertions.
 #include "engine/fixture.h"
 #include "engine/kordata_lib.h"
+#include "engine/server_process.h"
 #include "plat/util.h"
 #include "support/tempdir.h"
 
@@ -30,7 +33,9 @@ SA_FIELD field(int32_t id, int32_t length, int32_t recNo = 0) {
     return f;
 }
 
-class KordataApi : public ::testing::Test {
+enum class Mode { LOCAL, REMOTE };
+
+class KordataApi : public ::testing::TestWithParam<Mode> {
 protected:
     static void SetUpTestSuite() {
         s_root = new testing_support::TempDir;
@@ -47,18 +52,39 @@ protected:
                disc("noinfo") + ":" + disc("disc1");
     }
 
+    // The configuration file the rescan test writes; the server reads it from the start.
+    static std::string configFile() { return disc("config/config.ini"); }
+
     void SetUp() override {
         ::setenv("KORDATA_CONFIG", "", 1);
         ::setenv("KORDATA_DISCS", allDiscs().c_str(), 1);
-        ASSERT_EQ(k.SetRemote(0), 0);
-        ASSERT_EQ(k.SA_OpenApplication(&h, "", "", "", "KORA", ""), 0);
+        if (GetParam() == Mode::REMOTE) {
+            m_server = std::make_unique<engine_test::ServerProcess>(
+                std::vector<std::string>{"--rescan-interval", "0"},
+                engine_test::ServerProcess::Environment{{"KORDATA_DISCS", allDiscs()},
+                                                        {"KORDATA_CONFIG", configFile()}});
+            ASSERT_GT(m_server->port(), 0);
+        }
+        ASSERT_EQ(k.SetRemote(GetParam() == Mode::REMOTE), 0);
+        ASSERT_EQ(open(&h), 0);
         ASSERT_GT(h, 0);
     }
     void TearDown() override {
         if (h != 0) {
             EXPECT_EQ(k.SA_CloseApplication(&h), 0);
         }
+        k.SetRemote(0);
     }
+
+    // Another handle of the test's mode.
+    int open(int* handle) {
+        if (GetParam() == Mode::LOCAL)
+            return k.SA_OpenApplication(handle, "", "", "", "KORA", "");
+        return k.SA_OpenApplication(handle, "ncacn_ip_tcp", "127.0.0.1",
+                                    m_server->portText().c_str(), "KORA", "");
+    }
+    // Points local discovery at the configuration file (the server was given it at start).
+    void useConfigFile() { ::setenv("KORDATA_CONFIG", configFile().c_str(), 1); }
 
     int16_t newStep(const char* name, const char* info = nullptr, const char* from = nullptr,
                     const char* to = nullptr) {
@@ -95,12 +121,13 @@ protected:
 
     KordataLib& k = KordataLib::get();
     int h = 0;
+    std::unique_ptr<engine_test::ServerProcess> m_server;
     static testing_support::TempDir* s_root;
 };
 
 testing_support::TempDir* KordataApi::s_root = nullptr;
 
-TEST_F(KordataApi, ListsTheDiscsItCanReadAndRescansOnRequest) {
+TEST_P(KordataApi, ListsTheDiscsItCanReadAndRescansOnRequest) {
     uint8_t description[SA_CD_DESCRIPTION_SIZE];
     std::memset(description, 0xAA, sizeof description);
     ASSERT_EQ(k.SA_GetCDDescription(h, description), 0);
@@ -126,11 +153,13 @@ TEST_F(KordataApi, ListsTheDiscsItCanReadAndRescansOnRequest) {
 
     // config.ini names disc 3 (relative to itself); after a rescan it is served too.
     engine_test::writeSampleDisc(disc("config/disc3"), 2);
-    ASSERT_TRUE(
-        plat::writeFileAtomically(disc("config/config.ini"), "[CDInfo]\r\nDISK1=disc3\r\n"));
+    ASSERT_TRUE(plat::writeFileAtomically(configFile(), "[CDInfo]\r\nDISK1=disc3\r\n"));
+    struct Remove {
+        ~Remove() { std::remove(configFile().c_str()); }
+    } removeLater;
     int16_t parts3 = k.SA_NewStep(h, -1, "103");
     EXPECT_TRUE(failed(parts3));
-    ::setenv("KORDATA_CONFIG", disc("config/config.ini").c_str(), 1);
+    useConfigFile();
     ASSERT_EQ(k.SA_NotifyAPICDConfigChange(h), 0);
     ASSERT_EQ(k.SA_GetCDDescription(h, description), 0);
     std::memcpy(&entries, description + SA_CD_ENTRY_COUNT_OFFSET, 4);
@@ -139,7 +168,7 @@ TEST_F(KordataApi, ListsTheDiscsItCanReadAndRescansOnRequest) {
     EXPECT_EQ(k.SA_GetStepCount(h, parts3), 5);
 }
 
-TEST_F(KordataApi, PerDiscTablesComeFromTheirDiscAndGlobalOnesFromTheFirst) {
+TEST_P(KordataApi, PerDiscTablesComeFromTheirDiscAndGlobalOnesFromTheFirst) {
     EXPECT_EQ(k.SA_GetStepCount(h, newStep("101")), 3);
     EXPECT_EQ(k.SA_GetStepCount(h, newStep("102")), 4);
     // disc2's product table has one more record; the lowest disc serves the table.
@@ -149,7 +178,7 @@ TEST_F(KordataApi, PerDiscTablesComeFromTheirDiscAndGlobalOnesFromTheFirst) {
     EXPECT_TRUE(failed(k.SA_NewStep(h, -1, "103")));
 }
 
-TEST_F(KordataApi, SelectsKeyRangesAndPrefixesWithoutRegardToCase) {
+TEST_P(KordataApi, SelectsKeyRangesAndPrefixesWithoutRegardToCase) {
     struct Case {
         const char* from;
         const char* to;
@@ -177,7 +206,7 @@ TEST_F(KordataApi, SelectsKeyRangesAndPrefixesWithoutRegardToCase) {
     }
 }
 
-TEST_F(KordataApi, SearchesIndexesExactlyAndWithWildcards) {
+TEST_P(KordataApi, SearchesIndexesExactlyAndWithWildcards) {
     struct Case {
         const char* index;
         const char* info;
@@ -221,7 +250,7 @@ TEST_F(KordataApi, SearchesIndexesExactlyAndWithWildcards) {
     EXPECT_EQ(k.SA_GetStepCount(h, empty), 0);
 }
 
-TEST_F(KordataApi, IntersectsFiltersAndPositions) {
+TEST_P(KordataApi, IntersectsFiltersAndPositions) {
     int16_t tv = newStep("41", "USEEXACTWILDCARD", "TV");
     int16_t twelve = newStep("40", "USEWILDCARD", "*12*$");
     int16_t both[2] = {tv, twelve};
@@ -265,7 +294,7 @@ TEST_F(KordataApi, IntersectsFiltersAndPositions) {
     EXPECT_LT(k.SA_SetStepFilter(h, positions, tv, 1), 0) << "unknown flags";
 }
 
-TEST_F(KordataApi, ReadsRecordBlocksAndBlobs) {
+TEST_P(KordataApi, ReadsRecordBlocksAndBlobs) {
     // The whole table by its id: head, text, terminator, zeros up to the record size.
     std::vector<uint8_t> block(137, 0xEE);
     SA_FIELD products = field(100, 137);
@@ -305,10 +334,10 @@ TEST_F(KordataApi, ReadsRecordBlocksAndBlobs) {
     EXPECT_EQ(k.SA_GetField(h, pins, 0, &wrongTable, 1, picture, 8), SA_ERR_TABLE);
 }
 
-TEST_F(KordataApi, RefusesBadArgumentsAndKeepsWorking) {
+TEST_P(KordataApi, RefusesBadArgumentsAndKeepsWorking) {
     int16_t step = newStep("1");
     int other = 0;
-    ASSERT_EQ(k.SA_OpenApplication(&other, "", "", "", "KORA", ""), 0);
+    ASSERT_EQ(open(&other), 0);
     int16_t foreign = k.SA_NewStep(other, -1, "1");
     ASSERT_FALSE(failed(foreign));
     int16_t deleted = newStep("1");
@@ -376,17 +405,9 @@ TEST_F(KordataApi, RefusesBadArgumentsAndKeepsWorking) {
     EXPECT_EQ(other, 0);
     EXPECT_EQ(k.SA_CloseApplication(&other), SA_ERR_HANDLE);
     EXPECT_EQ(k.SA_GetStepCount(h, step), 6) << "the engine keeps working";
-
-    // The remote transport is not part of this library yet: opening one fails cleanly.
-    int remote = 0;
-    ASSERT_EQ(k.SetRemote(1), 0);
-    EXPECT_EQ(k.SA_OpenApplication(&remote, "ncacn_ip_tcp", "localhost", "1017", "KORA", ""),
-              SA_ERR_CONNECT);
-    EXPECT_EQ(remote, 0);
-    ASSERT_EQ(k.SetRemote(0), 0);
 }
 
-TEST_F(KordataApi, RunsOutOfStepIdsCleanlyAndRecovers) {
+TEST_P(KordataApi, RunsOutOfStepIdsCleanlyAndRecovers) {
     std::vector<int16_t> steps;
     int16_t id = 0;
     while (steps.size() <= 0x8000 && !failed(id = k.SA_NewStep(h, -1, "1")))
@@ -403,9 +424,9 @@ TEST_F(KordataApi, RunsOutOfStepIdsCleanlyAndRecovers) {
         k.SA_DeleteStep(h, s);
 }
 
-TEST_F(KordataApi, ServesSeveralThreadsAndHandlesAtOnce) {
+TEST_P(KordataApi, ServesSeveralThreadsAndHandlesAtOnce) {
     int second = 0;
-    ASSERT_EQ(k.SA_OpenApplication(&second, "", "", "", "KORA", ""), 0);
+    ASSERT_EQ(open(&second), 0);
     std::atomic<int> wrong{0};
     auto work = [&](int handle, int seed) {
         for (int i = 0; i < 300; ++i) {
@@ -437,5 +458,10 @@ TEST_F(KordataApi, ServesSeveralThreadsAndHandlesAtOnce) {
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(k.SA_CloseApplication(&second), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, KordataApi, ::testing::Values(Mode::LOCAL, Mode::REMOTE),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return info.param == Mode::LOCAL ? "Local" : "Remote";
+                         });
 
 } // namespace

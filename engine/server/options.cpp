@@ -1,0 +1,231 @@
+#include "engine/server/options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace kordata::server {
+namespace {
+
+bool integer(const std::string& text, long long low, long long high, long long& out) {
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && p == text.data() + text.size() && out >= low && out <= high;
+}
+
+bool parseListen(const std::string& value, Options& o) {
+    std::size_t colon = value.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    std::string host = value.substr(0, colon);
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']')
+            return false;
+        host = host.substr(1, host.size() - 2);
+    } else if (host.find(':') != std::string::npos) {
+        return false; // an IPv6 address is written in brackets
+    }
+    long long port = 0;
+    if (!integer(value.substr(colon + 1), 0, 65535, port))
+        return false;
+    o.host = host;
+    o.port = static_cast<int>(port);
+    return true;
+}
+
+} // namespace
+
+bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        std::size_t eq = arg.find('=');
+        bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inlineValue) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        auto takeValue = [&]() {
+            if (inlineValue)
+                return true;
+            if (i + 1 >= argc) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto number = [&](long long low, long long high, auto& out) {
+            long long v = 0;
+            if (!takeValue())
+                return false;
+            if (!integer(value, low, high, v)) {
+                error = "option " + arg + ": " + value + " is not a number from " +
+                        std::to_string(low) + " to " + std::to_string(high);
+                return false;
+            }
+            out = static_cast<std::remove_reference_t<decltype(out)>>(v);
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "--listen") {
+            if (!takeValue())
+                return false;
+            if (!parseListen(value, o)) {
+                error = "option --listen: " + value + " is not ADDRESS:PORT";
+                return false;
+            }
+        } else if (arg == "--disc") {
+            if (!takeValue())
+                return false;
+            if (value.empty()) {
+                error = "option --disc needs a directory";
+                return false;
+            }
+            o.discs.push_back(value);
+        } else if (arg == "--app") {
+            if (!takeValue())
+                return false;
+            if (value.empty() || value.size() > 31) {
+                error = "option --app: the name must have 1 to 31 characters";
+                return false;
+            }
+            o.app = value;
+        } else if (arg == "--tls-cert") {
+            if (!takeValue())
+                return false;
+            o.tlsCert = value;
+        } else if (arg == "--tls-key") {
+            if (!takeValue())
+                return false;
+            o.tlsKey = value;
+        } else if (arg == "--port-file") {
+            if (!takeValue())
+                return false;
+            o.portFile = value;
+        } else if (arg == "--threads") {
+            if (!number(1, 1024, o.threads))
+                return false;
+        } else if (arg == "--queue") {
+            if (!number(0, 4096, o.queue))
+                return false;
+        } else if (arg == "--timeout") {
+            if (!number(1, 3600, o.timeout))
+                return false;
+        } else if (arg == "--request-time") {
+            if (!number(1, 3600, o.requestTime))
+                return false;
+        } else if (arg == "--rescan-interval") {
+            if (!number(0, 86400, o.rescanInterval))
+                return false;
+        } else if (arg == "--memo-bytes") {
+            if (!number(0, 1LL << 40, o.memoBytes))
+                return false;
+        } else {
+            error = "unknown argument " + arg + " (see kordatad --help)";
+            return false;
+        }
+    }
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        error = "--tls-cert and --tls-key go together";
+        return false;
+    }
+    return true;
+}
+
+const char* usageText() {
+    return R"(KORDATAD(8)                     Tecora                     KORDATAD(8)
+
+NAME
+       kordatad - the data server of the search engine kordata
+
+SYNOPSIS
+       kordatad [--listen ADDRESS:PORT] [--disc DIR]... [--app NAME]
+                [--tls-cert FILE --tls-key FILE] [--threads N] [--queue N]
+                [--timeout SECONDS] [--request-time SECONDS]
+                [--rescan-interval SECONDS] [--memo-bytes N] [--port-file FILE]
+
+DESCRIPTION
+       kordatad serves the discs of a data set to Tecora's remote mode over
+       HTTP/1.1 with keep-alive. Every engine call the client cannot answer
+       by itself is one request that carries the step it is about, so the
+       server keeps no session state and any replica answers any request.
+       Evaluated steps are memoised (a bounded LRU). kordatad also serves the
+       documents of the discs, by names ":1:<disc>:<relative path>", strictly
+       inside the disc roots, with Range requests.
+
+       Without --disc it finds its discs as the local engine does: config.ini
+       beside the program ([CDInfo] DISK1 ... DISK20), or the file named by
+       KORDATA_CONFIG, then the directories in KORDATA_DISCS (separated by
+       ':'), each with an INFO.QZL of application NAME.
+
+OPTIONS
+       --listen ADDRESS:PORT
+              Where to listen (default 127.0.0.1:1017; an IPv6 address in
+              brackets). Port 0 takes any free port. Listening on another
+              address than the loopback one is the operator's choice.
+
+       --disc DIR
+              Serve this disc directory (repeatable) instead of discovering.
+
+       --app NAME
+              The application whose discs are served (default KORA).
+
+       --tls-cert FILE, --tls-key FILE
+              Serve HTTPS with this certificate chain and private key (PEM).
+              Clients then use protocol "https".
+
+       --threads N
+              Connections served at once (default 64). An idle kept-alive
+              connection holds its worker for up to --timeout seconds.
+
+       --queue N
+              Accepted connections that may wait for a worker (default 64);
+              beyond that new connections wait in the kernel's backlog.
+
+       --timeout SECONDS
+              Reading or writing a request, and keeping an idle connection
+              (default 5).
+
+       --request-time SECONDS
+              Evaluation time allowed to one request (default 10); a step that
+              takes longer fails with the engine's limit error.
+
+       --rescan-interval SECONDS
+              Clients may ask the server to look for its discs again; it does
+              so at most once per interval (default 1).
+
+       --memo-bytes N
+              The memo budget of the engine core (default 16 MB; 0: none).
+
+       --port-file FILE
+              Write the port listened on to FILE once listening.
+
+       --help Show this text.   --version  Show the version.
+
+REQUESTS
+       GET  /v1/health               {"status":"ok",...}
+       GET  /v1/catalogue            tables and discs
+       POST /v1/count, /v1/position, /v1/read, /v1/rescan
+       GET  /v1/document?name=:1:<disc>:<path>   a document file (Range)
+
+LIMITS
+       Request bodies of at most 2 MB, replies of at most 16 MB of data,
+       65536 slots per read, steps of at most 256 nodes. Malformed requests
+       get status 400, oversized ones 413, refused document names 403.
+
+SIGNALS
+       SIGTERM and SIGINT stop the server: requests in progress finish.
+
+EXIT STATUS
+       0 after a clean stop, 1 when it cannot serve, 2 for a usage error.
+
+ENVIRONMENT
+       KORDATA_CONFIG, KORDATA_DISCS, KORDATA_MEMO_BYTES as for the engine.
+
+Errors go to the standard error; no request and no data is logged.
+)";
+}
+
+} // namespace kordata::server

@@ -1,0 +1,32 @@
+// kordatad's command line: what it serves, where it listens and its limits.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kordata::server {
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 1017;                // 0: any free port (written to portFile)
+    std::vector<std::string> discs; // empty: the local engine's discovery
+    std::string app = "KORA";
+    std::string tlsCert, tlsKey;
+    std::string portFile;
+    int threads = 64;         // connections served at once
+    int queue = 64;           // connections accepted and waiting for a worker
+    int timeout = 5;          // seconds: reading or writing a request, idle keep-alive
+    int requestTime = 10;     // seconds of evaluation per request
+    int rescanInterval = 1;   // seconds between rescans that clients ask for
+    long long memoBytes = -1; // the core's memo budget; -1: KORDATA_MEMO_BYTES or its default
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv; false with a message for the first argument that is wrong.
+bool parseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// The --help text, as a manual page reads.
+const char* usageText();
+
+} // namespace kordata::server

@@ -1,0 +1,346 @@
+#include "engine/wire.h"
+
+#include <cstring>
+
+namespace kordata::wire {
+namespace {
+
+constexpr std::uint32_t CATALOGUE_MAGIC = 0x4B444331; // "KDC1"
+constexpr std::size_t MAX_BLOB_FIELDS = 64;
+constexpr std::size_t MAX_DISCS = 64;
+constexpr std::size_t MAX_PATH_TEXT = 4096;
+
+} // namespace
+
+void Writer::u32(std::uint32_t v) {
+    char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                 static_cast<char>(v >> 24)};
+    m_out.append(b, 4);
+}
+
+void Writer::i64(std::int64_t v) {
+    auto u = static_cast<std::uint64_t>(v);
+    u32(static_cast<std::uint32_t>(u));
+    u32(static_cast<std::uint32_t>(u >> 32));
+}
+
+void Writer::text(std::string_view v) {
+    u32(static_cast<std::uint32_t>(v.size()));
+    m_out.append(v);
+}
+
+bool Reader::u8(std::uint8_t& v) {
+    if (m_in.empty())
+        return false;
+    v = static_cast<std::uint8_t>(m_in.front());
+    m_in.remove_prefix(1);
+    return true;
+}
+
+bool Reader::u32(std::uint32_t& v) {
+    if (m_in.size() < 4)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(m_in.data());
+    v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    m_in.remove_prefix(4);
+    return true;
+}
+
+bool Reader::i32(std::int32_t& v) {
+    std::uint32_t u = 0;
+    if (!u32(u))
+        return false;
+    v = static_cast<std::int32_t>(u);
+    return true;
+}
+
+bool Reader::i64(std::int64_t& v) {
+    std::uint32_t lo = 0, hi = 0;
+    if (!u32(lo) || !u32(hi))
+        return false;
+    v = static_cast<std::int64_t>(static_cast<std::uint64_t>(hi) << 32 | lo);
+    return true;
+}
+
+bool Reader::textView(std::string_view& v, std::size_t limit) {
+    std::uint32_t n = 0;
+    if (!u32(n) || n > limit || n > m_in.size())
+        return false;
+    v = m_in.substr(0, n);
+    m_in.remove_prefix(n);
+    return true;
+}
+
+bool Reader::text(std::string& v, std::size_t limit) {
+    std::string_view view;
+    if (!textView(view, limit))
+        return false;
+    v.assign(view);
+    return true;
+}
+
+bool Reader::bytes(std::size_t n, std::string_view& v) {
+    if (n > m_in.size())
+        return false;
+    v = m_in.substr(0, n);
+    m_in.remove_prefix(n);
+    return true;
+}
+
+// ---- catalogue ----
+
+std::string encodeCatalogue(const std::vector<TableInfo>& tables, const DiscSummary& discs) {
+    std::string out;
+    Writer w(out);
+    w.u32(CATALOGUE_MAGIC);
+    w.u32(static_cast<std::uint32_t>(tables.size()));
+    for (const TableInfo& t : tables) {
+        w.text(t.name);
+        w.u8(t.isIndex ? 1 : 0);
+        w.i32(t.id);
+        w.i32(t.recordSize);
+        w.i32(t.headSize);
+        w.text(t.target);
+        w.i64(t.records);
+        w.i64(t.terms);
+        w.u32(static_cast<std::uint32_t>(t.blobFields.size()));
+        for (int f : t.blobFields)
+            w.i32(f);
+        w.i32(t.disc);
+    }
+    const InfoFile& d = discs.description;
+    w.text(d.name);
+    w.text(d.program);
+    w.text(d.addin);
+    w.i32(d.version);
+    w.u32(static_cast<std::uint32_t>(d.discs.size()));
+    for (int n : d.discs)
+        w.i32(n);
+    w.i32(d.release);
+    w.i32(d.date);
+    w.i32(d.indexYear);
+    w.i32(d.flags);
+    w.u32(static_cast<std::uint32_t>(discs.entries.size()));
+    for (const DiscEntry& e : discs.entries) {
+        w.i32(e.number);
+        w.text(e.root);
+    }
+    return out;
+}
+
+bool decodeCatalogue(std::string_view in, std::vector<TableInfo>& tables, DiscSummary& discs) {
+    Reader r(in);
+    std::uint32_t magic = 0, n = 0;
+    if (!r.u32(magic) || magic != CATALOGUE_MAGIC || !r.u32(n) || n > MAX_TABLES)
+        return false;
+    std::vector<TableInfo> read;
+    read.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        TableInfo t;
+        std::uint8_t index = 0;
+        std::uint32_t blobs = 0;
+        if (!r.text(t.name, 64) || !r.u8(index) || index > 1 || !r.i32(t.id) ||
+            !r.i32(t.recordSize) || !r.i32(t.headSize) || !r.text(t.target, 64) ||
+            !r.i64(t.records) || !r.i64(t.terms) || !r.u32(blobs) || blobs > MAX_BLOB_FIELDS)
+            return false;
+        if (t.recordSize < 0 || t.headSize < 0 || t.records < 0 || t.terms < 0)
+            return false;
+        t.isIndex = index != 0;
+        for (std::uint32_t b = 0; b < blobs; ++b) {
+            int f = 0;
+            if (!r.i32(f))
+                return false;
+            t.blobFields.push_back(f);
+        }
+        if (!r.i32(t.disc))
+            return false;
+        read.push_back(std::move(t));
+    }
+    DiscSummary summary;
+    InfoFile& d = summary.description;
+    std::uint32_t numbers = 0, entries = 0;
+    if (!r.text(d.name, 64) || !r.text(d.program, MAX_PATH_TEXT) ||
+        !r.text(d.addin, MAX_PATH_TEXT) || !r.i32(d.version) || !r.u32(numbers) ||
+        numbers > static_cast<std::uint32_t>(InfoFile::MAX_NUMBERS))
+        return false;
+    for (std::uint32_t i = 0; i < numbers; ++i) {
+        int v = 0;
+        if (!r.i32(v))
+            return false;
+        d.discs.push_back(v);
+    }
+    if (!r.i32(d.release) || !r.i32(d.date) || !r.i32(d.indexYear) || !r.i32(d.flags) ||
+        !r.u32(entries) || entries > MAX_DISCS)
+        return false;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        DiscEntry e;
+        if (!r.i32(e.number) || !r.text(e.root, MAX_PATH_TEXT))
+            return false;
+        summary.entries.push_back(std::move(e));
+    }
+    if (!r.atEnd())
+        return false;
+    tables = std::move(read);
+    discs = std::move(summary);
+    return true;
+}
+
+// ---- count ----
+
+std::string encodeCountRequest(const StepSpec& step) {
+    std::string out;
+    Writer(out).text(encodeStep(step));
+    return out;
+}
+
+bool decodeCountRequest(std::string_view in, std::string& step) {
+    Reader r(in);
+    return r.text(step) && r.atEnd();
+}
+
+std::string encodeNumber(std::int64_t value) {
+    std::string out;
+    Writer(out).i64(value);
+    return out;
+}
+
+bool decodeNumber(std::string_view in, std::int64_t& value) {
+    Reader r(in);
+    return r.i64(value) && r.atEnd();
+}
+
+// ---- position ----
+
+std::string encodePositionRequest(const PositionRequest& request) {
+    std::string out;
+    Writer w(out);
+    w.text(request.step);
+    w.text(request.key);
+    w.u8(request.fetch ? 1 : 0);
+    return out;
+}
+
+bool decodePositionRequest(std::string_view in, PositionRequest& request) {
+    Reader r(in);
+    std::uint8_t fetch = 0;
+    if (!r.text(request.step) || !r.text(request.key, MAX_KEY) || !r.u8(fetch) || fetch > 1 ||
+        !r.atEnd())
+        return false;
+    request.fetch = fetch != 0;
+    return true;
+}
+
+std::string encodePositionReply(const PositionReply& reply) {
+    std::string out;
+    Writer w(out);
+    w.i64(reply.position);
+    w.u8(reply.hasRecord ? 1 : 0);
+    if (reply.hasRecord) {
+        w.i32(reply.fieldId);
+        w.i32(reply.blockSize);
+        w.text(reply.record);
+    }
+    return out;
+}
+
+bool decodePositionReply(std::string_view in, PositionReply& reply) {
+    Reader r(in);
+    std::uint8_t has = 0;
+    if (!r.i64(reply.position) || !r.u8(has) || has > 1)
+        return false;
+    reply.hasRecord = has != 0;
+    if (reply.hasRecord) {
+        if (!r.i32(reply.fieldId) || !r.i32(reply.blockSize) || reply.blockSize < 0 ||
+            reply.blockSize > 65536 || !r.text(reply.record, 65536) ||
+            reply.record.size() > static_cast<std::size_t>(reply.blockSize))
+            return false;
+    }
+    return r.atEnd();
+}
+
+// ---- read ----
+
+std::string encodeReadRequest(std::string_view step, std::span<const FieldRead> reads) {
+    std::string out;
+    out.reserve(step.size() + 8 + reads.size() * 12);
+    Writer w(out);
+    w.text(step);
+    w.u32(static_cast<std::uint32_t>(reads.size()));
+    for (const FieldRead& f : reads) {
+        w.i32(f.recNo);
+        w.i32(f.fieldId);
+        w.i32(f.length);
+    }
+    return out;
+}
+
+bool decodeReadRequest(std::string_view in, ReadRequest& request) {
+    Reader r(in);
+    std::uint32_t n = 0;
+    if (!r.text(request.step) || !r.u32(n) || n == 0 || n > MAX_READS || r.left() != n * 12u)
+        return false;
+    request.reads.resize(n);
+    for (FieldRead& f : request.reads) {
+        if (!r.i32(f.recNo) || !r.i32(f.fieldId) || !r.i32(f.length))
+            return false;
+        if (f.recNo < 0 || f.length < 0)
+            return false;
+    }
+    return r.atEnd();
+}
+
+std::string_view trimZeros(const std::uint8_t* slot, std::size_t length) {
+    std::size_t n = length;
+    while (n > 0 && slot[n - 1] == 0)
+        --n;
+    return std::string_view(reinterpret_cast<const char*>(slot), n);
+}
+
+std::string encodeReadReply(std::span<const std::int32_t> lengths,
+                            std::span<const std::uint32_t> sizes, std::string_view data) {
+    std::string reply;
+    reply.reserve(8 + lengths.size() * 8 + data.size());
+    Writer w(reply);
+    w.i32(0);
+    w.u32(static_cast<std::uint32_t>(lengths.size()));
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        w.i32(lengths[i]);
+        w.u32(sizes[i]);
+    }
+    w.bytes(data);
+    return reply;
+}
+
+std::string encodeReadFailure(int result) {
+    std::string reply;
+    Writer(reply).i32(result < 0 ? result : -1);
+    return reply;
+}
+
+bool decodeReadReply(std::string_view in, std::span<const FieldRead> reads, ReadReply& reply) {
+    Reader r(in);
+    if (!r.i32(reply.result))
+        return false;
+    if (reply.result != 0)
+        return reply.result < 0 && r.atEnd();
+    std::uint32_t n = 0;
+    if (!r.u32(n) || n != reads.size() || r.left() / 8 < n)
+        return false;
+    reply.lengths.resize(n);
+    std::vector<std::uint32_t> sizes(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (!r.i32(reply.lengths[i]) || !r.u32(sizes[i]))
+            return false;
+        if (reply.lengths[i] < 0 || reply.lengths[i] > reads[i].length ||
+            sizes[i] > static_cast<std::uint32_t>(reads[i].length))
+            return false;
+    }
+    reply.data.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (!r.bytes(sizes[i], reply.data[i]))
+            return false;
+    return r.atEnd();
+}
+
+} // namespace kordata::wire
