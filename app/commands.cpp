@@ -19,6 +19,7 @@
 #include "remote/setupdlg.h"
 
 #include <QCursor>
+#include <QPointer>
 
 namespace {
 
@@ -318,14 +319,25 @@ bool vodidApp::CheckCommand(int commandId) {
 }
 
 void vodidApp::PopupMenu(unsigned menuId) {
-    if (m_frame != nullptr)
-        fw::trackPopupMenu(menuId, QCursor::pos(), m_frame);
+    // The menu opens once the button's command has been handled, so that its items are
+    // enabled, and its choice handled, by the whole chain, this table included.
+    if (m_frame == nullptr)
+        return;
+    QPoint at = QCursor::pos();
+    QPointer<TMainFrame> frame = m_frame;
+    QMetaObject::invokeMethod(
+        m_frame,
+        [frame, menuId, at] {
+            if (frame)
+                fw::trackPopupMenu(menuId, at, frame);
+        },
+        Qt::QueuedConnection);
 }
 
 void vodidApp::Restart(int mode) {
     m_restartMode = mode;
     if (m_frame != nullptr)
-        fw::dispatchCommand(m_frame, fw::Command{TMainFrame::CM_EXIT, 0, nullptr, 0});
+        fw::postCommand(m_frame, fw::Command{TMainFrame::CM_EXIT, 0, nullptr, 0});
 }
 
 bool vodidApp::SystemSetup() {

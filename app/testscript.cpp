@@ -49,7 +49,9 @@ Step parse(const std::string& line) {
     std::istringstream in(line);
     Step step;
     in >> step.verb;
-    int count = step.verb == "setup" ? 3 : step.verb == "popup" ? 2 : 1;
+    int count = step.verb == "setup"                                ? 3
+                : step.verb == "popup" || step.verb == "setup-shot" ? 2
+                                                                    : 1;
     for (int i = 0; i < count; ++i) {
         std::string word;
         if (i == count - 1) {
@@ -83,10 +85,11 @@ std::optional<int> answerSheet(fw::TPropertySheet& sheet) {
                 continue;
             }
             fw::setWindowText(control, s.words[2]);
-        } else if (s.verb == "setup-shot" && !s.words.empty()) {
+        } else if (s.verb == "setup-shot" && s.words.size() == 2) {
+            sheet.setCurrentIndex(std::atoi(s.words[0].c_str()));
             sheet.show();
             QApplication::processEvents();
-            save(sheet.grab(), s.words[0]);
+            save(sheet.grab(), s.words[1]);
         }
     }
     if (!sheet.pressOk()) {
@@ -182,9 +185,19 @@ void InstallTestScript() {
     }
     fw::setMessageBoxResponder([](const fw::MessageBoxRequest& r) {
         std::fprintf(stderr, "message: %s: %s\n", r.caption.c_str(), r.text.c_str());
-        unsigned buttons = r.type & 0x0F;
-        return buttons == fw::MB_YESNO || buttons == fw::MB_YESNOCANCEL ? int(fw::IDYES)
-                                                                        : int(fw::IDOK);
+        // Nobody is there to insert a disc or to try again: Cancel, No, or the only button.
+        switch (r.type & 0x0F) {
+        case fw::MB_OKCANCEL:
+        case fw::MB_YESNOCANCEL:
+        case fw::MB_RETRYCANCEL:
+            return int(fw::IDCANCEL);
+        case fw::MB_YESNO:
+            return int(fw::IDNO);
+        case fw::MB_ABORTRETRYIGNORE:
+            return int(fw::IDABORT);
+        default:
+            return int(fw::IDOK);
+        }
     });
     fw::setModalResponder([](QDialog& dialog) -> std::optional<int> {
         if (auto* sheet = dynamic_cast<fw::TPropertySheet*>(&dialog))

@@ -1,0 +1,174 @@
+// The real program, end to end: bin/tecora started under Xvfb (or on the offscreen platform
+// where there is no Xvfb) with a fresh settings directory and the sample catalogue. A script
+// (TECORA_TEST_SCRIPT) answers the setup sheet and reports what the program shows; the test
+// reads the report and KORA.INI after the program has ended.
+#include "plat/paths.h"
+#include "plat/profile.h"
+#include "support/qtapp.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+using testing_support::TempDir;
+
+std::string program(const char* name) {
+    return plat::programDirectory() + name;
+}
+
+// The sample catalogue, made once for this test program; its discs joined by ':', or empty.
+const std::string& sampleDiscs() {
+    static TempDir dir;
+    static std::string discs = [] {
+        QProcess gen;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        gen.setProcessEnvironment(env);
+        gen.start(QString::fromStdString(program("tecora-sample")),
+                  {"--out", QString::fromStdString(dir.path()), "--scale", "0.1"});
+        if (!gen.waitForFinished(120000) || gen.exitCode() != 0)
+            return std::string();
+        std::string list;
+        for (int d = 1; d <= 16; ++d) {
+            std::string disc = dir.path() + "/disc" + std::to_string(d);
+            if (plat::fileExists(disc + "/INFO.QZL"))
+                list += (list.empty() ? "" : ":") + disc;
+        }
+        return list;
+    }();
+    return discs;
+}
+
+struct Outcome {
+    bool finished = false;
+    int exitCode = -1;
+    std::string errors; // standard error
+};
+
+// Runs the program with script, the settings in iniDir and the discs, and waits for its end.
+Outcome runProgram(const std::string& script, const std::string& iniDir, const std::string& discs,
+                   const std::string& dataHome) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TECORA_INI_DIR", QString::fromStdString(iniDir));
+    env.insert("TECORA_TEST_SCRIPT", QString::fromStdString(script));
+    env.insert("KORDATA_DISCS", QString::fromStdString(discs));
+    env.insert("KORDATA_CONFIG", "");
+    env.insert("XDG_DATA_HOME", QString::fromStdString(dataHome));
+    QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    QProcess p;
+    if (!xvfb.isEmpty()) {
+        env.remove("QT_QPA_PLATFORM"); // the program talks to the X server
+        p.setProcessEnvironment(env);
+        p.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24",
+                       QString::fromStdString(program("tecora")), "/NOSPLASH"});
+    } else {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(QString::fromStdString(program("tecora")), {"/nosplash"});
+    }
+    Outcome out;
+    out.finished = p.waitForFinished(60000);
+    if (!out.finished)
+        p.kill();
+    out.exitCode = p.exitCode();
+    out.errors = p.readAllStandardError().toStdString();
+    return out;
+}
+
+std::map<std::string, std::string> readReport(const std::string& file) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (std::size_t eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+    return values;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::qtApp();
+        if (!plat::fileExists(program("tecora-sample")))
+            GTEST_SKIP() << "the sample catalogue generator is not built";
+        if (!plat::fileExists(program("libkordata.so")))
+            GTEST_SKIP() << "libkordata.so is not built";
+    }
+    void WriteScript(const std::string& text) { std::ofstream(m_dir.file("script.txt")) << text; }
+    std::string Script() const { return m_dir.file("script.txt"); }
+
+    TempDir m_dir;
+    TempDir m_ini;
+    TempDir m_data;
+};
+
+} // namespace
+
+TEST_F(EndToEnd, AFirstStartGoesThroughSetupToTheProductSearchPage) {
+    ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
+    std::string tips = m_dir.path() + "/tips";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tips)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_data.path() + "/tecora/reader")));
+    WriteScript("setup 0 2075 Anna Berg\n"
+                "setup 0 2093 40-1177\n"
+                "setup 1 2076 Berg Elektro\n"
+                "setup 3 460 " +
+                tips +
+                "\n"
+                "setup 4 2171 ncacn_ip_tcp\n"
+                "setup 4 2172 localhost\n"
+                "setup 4 2173 1017\n"
+                "report " +
+                m_dir.file("report.txt") +
+                "\n"
+                "quit\n");
+    Outcome out = runProgram(Script(), m_ini.path(), sampleDiscs(), m_data.path());
+    ASSERT_TRUE(out.finished) << out.errors;
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    EXPECT_EQ(out.errors.find("message:"), std::string::npos) << out.errors;
+    EXPECT_EQ(out.errors.find("script:"), std::string::npos) << out.errors;
+
+    auto report = readReport(m_dir.file("report.txt"));
+    EXPECT_EQ(report["title"], "Product Search");
+    EXPECT_EQ(report["level"], "1");
+    EXPECT_EQ(report["mode"], "1");
+
+    plat::ProfileFile ini(m_ini.path() + "/KORA.INI");
+    EXPECT_EQ(ini.readString("Settings", "USERNAME"), "Anna Berg");
+    EXPECT_EQ(ini.readString("Settings", "ACCOUNT"), "40-1177");
+    EXPECT_EQ(ini.readString("Settings", "COMPANY1"), "Berg Elektro");
+    EXPECT_EQ(ini.readString("Settings", "TIPSPATH"), tips + "/");
+    EXPECT_EQ(ini.readInt("Settings", "BEEP", -1), 1);
+    EXPECT_EQ(ini.readString("Remote Access", "HOST"), "localhost");
+    EXPECT_TRUE(ini.hasKey("Toolbar", "X"));
+    EXPECT_TRUE(ini.hasKey("Toolbar", "Y"));
+    EXPECT_GT(ini.readInt("Toolbar", "Y", -1), 0); // the bar sits at the bottom of the frame
+    plat::ProfileFile plugin(m_data.path() + "/tecora/reader/PLUG_INS/QZLKOR32.INI");
+    EXPECT_EQ(plugin.readString("Remote Access", "HOST"), "localhost");
+    EXPECT_EQ(plugin.readString("Remote Access", "PORT"), "1017");
+}
+
+TEST_F(EndToEnd, WithoutADiscTheStartEndsWithTheCdRomBox) {
+    plat::ProfileFile ini(m_ini.path() + "/KORA.INI");
+    ASSERT_TRUE(ini.writeString("Settings", "USERNAME", "Anna Berg"));
+    TempDir empty;
+    WriteScript("report " + m_dir.file("report.txt") + "\nquit\n");
+    Outcome out = runProgram(Script(), m_ini.path(), empty.path(), m_data.path());
+    ASSERT_TRUE(out.finished) << out.errors;
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    EXPECT_NE(out.errors.find(
+                  "message: Tecora CD-ROM: The CD-ROM could not be found or may be unreadable"),
+              std::string::npos)
+        << out.errors;
+    EXPECT_FALSE(plat::fileExists(m_dir.file("report.txt"))); // no page was ever shown
+}
