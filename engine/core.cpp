@@ -436,7 +436,7 @@ EngineCore::Result EngineCore::evaluate(const StepSpec& step) {
 
 std::int64_t EngineCore::count(const StepSpec& step) {
     Result r = evaluate(step);
-    return r.error != 0 ? r.error : r.set->count();
+    return r.error != 0 ? static_cast<std::int64_t>(r.error) : r.set->count();
 }
 
 std::int64_t EngineCore::position(const StepSpec& step, std::string_view key) {

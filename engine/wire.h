@@ -34,6 +34,7 @@ inline constexpr std::size_t MAX_KEY = 1024;               // a position key
 inline constexpr std::size_t MAX_READS = 65536;            // slots of one read request
 inline constexpr std::size_t MAX_READ_DATA = 16u << 20;    // data bytes of one read reply
 inline constexpr std::int32_t MAX_BLOB_SLOT = 16 << 20;    // bytes of one blob slot served
+inline constexpr std::size_t MAX_READ_WORK = 64u << 20;    // slot bytes one read may ask for
 inline constexpr std::size_t MAX_TABLES = 4096;            // tables in a catalogue
 inline constexpr std::size_t MAX_CATALOGUE_BYTES = 8u << 20;
 

@@ -215,24 +215,46 @@ void route(httplib::Server& http, DataService& service) {
     http.Get(wire::PATH_CATALOGUE, [&](const httplib::Request&, httplib::Response& res) {
         setBinary(res, service.catalogue());
     });
+    // Bodies are read here, within MAX_REQUEST_BYTES whatever their transfer coding (the
+    // library bounds only bodies that state their length).
+    auto post = [&](const char* path, Reply (DataService::*answer)(std::string_view)) {
+        http.Post(path, [&service, answer](const httplib::Request&, httplib::Response& res,
+                                           const httplib::ContentReader& reader) {
+            std::string body;
+            bool within = reader([&body](const char* data, std::size_t n) {
+                if (body.size() + n > wire::MAX_REQUEST_BYTES)
+                    return false;
+                body.append(data, n);
+                return true;
+            });
+            if (!within) {
+                res.status = 413;
+                res.set_header("Connection", "close");
+                res.set_content("request too large\n", "text/plain");
+                return;
+            }
+            setBinary(res, (service.*answer)(body));
+        });
+    };
     http.Post(wire::PATH_RESCAN, [&](const httplib::Request&, httplib::Response& res) {
         setBinary(res, service.rescan());
     });
-    http.Post(wire::PATH_COUNT, [&](const httplib::Request& req, httplib::Response& res) {
-        setBinary(res, service.count(req.body));
-    });
-    http.Post(wire::PATH_POSITION, [&](const httplib::Request& req, httplib::Response& res) {
-        setBinary(res, service.position(req.body));
-    });
-    http.Post(wire::PATH_READ, [&](const httplib::Request& req, httplib::Response& res) {
-        setBinary(res, service.read(req.body));
-    });
+    post(wire::PATH_COUNT, &DataService::count);
+    post(wire::PATH_POSITION, &DataService::position);
+    post(wire::PATH_READ, &DataService::read);
     http.Get(wire::PATH_DOCUMENT, [&](const httplib::Request& req, httplib::Response& res) {
         serveDocument(service, req, res);
     });
     // Only documents have ranges; on any other request a Range header is ignored rather
     // than let cut a binary reply.
-    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    // Clients of this service state their bodies' length; a body in chunks is refused before
+    // it is read.
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_header("Transfer-Encoding")) {
+            res.status = 411;
+            res.set_content("a request body needs its length\n", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.path != wire::PATH_DOCUMENT)
             const_cast<httplib::Request&>(req).ranges.clear();
         return httplib::Server::HandlerResponse::Unhandled;

@@ -126,6 +126,14 @@ Reply DataService::read(std::string_view body) {
         f.length = std::min(f.length, record ? table.recordSize : wire::MAX_BLOB_SLOT);
     }
 
+    // What a request may make the server fill (the reply carries far less, zeros being left
+    // out); beyond it the client asks in parts.
+    std::size_t work = 0;
+    for (const FieldRead& f : clamped)
+        work += static_cast<std::size_t>(f.length);
+    if (work > wire::MAX_READ_WORK)
+        return Reply{200, wire::encodeReadFailure(SA_ERR_LIMIT)};
+
     std::size_t n = clamped.size();
     std::vector<std::int32_t> lengths(n);
     std::vector<std::uint32_t> sizes(n);

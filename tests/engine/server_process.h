@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
@@ -74,7 +75,14 @@ public:
         ::waitpid(m_pid, nullptr, 0);
         m_pid = -1;
     }
-    void pause() { ::kill(m_pid, SIGSTOP); }
+    // Stops it (SIGSTOP) and waits until every thread has stopped.
+    void pause() {
+        ::kill(m_pid, SIGSTOP);
+        std::string task = "/proc/" + std::to_string(m_pid) + "/task";
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until && !allStopped(task))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     void resume() { ::kill(m_pid, SIGCONT); }
     // Starts it again on the same port.
     void restart() {
@@ -100,6 +108,24 @@ public:
     }
 
 private:
+    static bool allStopped(const std::string& taskDir) {
+        DIR* d = ::opendir(taskDir.c_str());
+        if (d == nullptr)
+            return false;
+        bool stopped = true;
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::string stat =
+                plat::readWholeFile(taskDir + "/" + e->d_name + "/stat").value_or("");
+            std::size_t close = stat.rfind(')');
+            if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T')
+                stopped = false;
+        }
+        ::closedir(d);
+        return stopped;
+    }
+
     void start(int port) {
         std::string portFile = m_dir.file("port");
         std::remove(portFile.c_str());
