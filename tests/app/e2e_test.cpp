@@ -2,6 +2,7 @@
 // where there is no Xvfb) with a fresh settings directory and the sample catalogue. A script
 // (TECORA_TEST_SCRIPT) answers the setup sheet and reports what the program shows; the test
 // reads the report and KORA.INI after the program has ended.
+#include "engine/server_process.h"
 #include "plat/paths.h"
 #include "plat/profile.h"
 #include "support/qtapp.h"
@@ -57,7 +58,7 @@ struct Outcome {
 
 // Runs the program with script, the settings in iniDir and the discs, and waits for its end.
 Outcome runProgram(const std::string& script, const std::string& iniDir, const std::string& discs,
-                   const std::string& dataHome) {
+                   const std::string& dataHome, bool remote = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TECORA_INI_DIR", QString::fromStdString(iniDir));
     env.insert("TECORA_TEST_SCRIPT", QString::fromStdString(script));
@@ -69,12 +70,18 @@ Outcome runProgram(const std::string& script, const std::string& iniDir, const s
     if (!xvfb.isEmpty()) {
         env.remove("QT_QPA_PLATFORM"); // the program talks to the X server
         p.setProcessEnvironment(env);
-        p.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24",
-                       QString::fromStdString(program("tecora")), "/NOSPLASH"});
+        QStringList args = {"-a", "-s", "-screen 0 1280x1024x24",
+                            QString::fromStdString(program("tecora")), "/NOSPLASH"};
+        if (remote)
+            args << "/Remote";
+        p.start(xvfb, args);
     } else {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
-        p.start(QString::fromStdString(program("tecora")), {"/nosplash"});
+        QStringList args = {"/nosplash"};
+        if (remote)
+            args << "/Remote";
+        p.start(QString::fromStdString(program("tecora")), args);
     }
     Outcome out;
     out.finished = p.waitForFinished(60000);
@@ -171,4 +178,43 @@ TEST_F(EndToEnd, WithoutADiscTheStartEndsWithTheCdRomBox) {
               std::string::npos)
         << out.errors;
     EXPECT_FALSE(plat::fileExists(m_dir.file("report.txt"))); // no page was ever shown
+}
+
+TEST_F(EndToEnd, ARemoteStartReadsTheServersDiscs) {
+    if (!plat::fileExists(engine_test::ServerProcess::binary()))
+        GTEST_SKIP() << "kordatad is not built";
+    ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
+    std::vector<std::string> args;
+    std::string discs = sampleDiscs();
+    for (std::size_t from = 0; from <= discs.size();) {
+        std::size_t to = std::min(discs.find(':', from), discs.size());
+        args.push_back("--disc");
+        args.push_back(discs.substr(from, to - from));
+        from = to + 1;
+    }
+    engine_test::ServerProcess server(args);
+    ASSERT_GT(server.port(), 0);
+    plat::ProfileFile ini(m_ini.path() + "/KORA.INI");
+    ASSERT_TRUE(ini.writeString("Settings", "USERNAME", "Anna Berg"));
+    ASSERT_TRUE(ini.writeString("Remote Access", "PROTOCOL", "ncacn_ip_tcp"));
+    ASSERT_TRUE(ini.writeString("Remote Access", "HOST", "127.0.0.1"));
+    ASSERT_TRUE(ini.writeString("Remote Access", "PORT", server.portText()));
+    WriteScript("report " + m_dir.file("report.txt") + "\nquit\n");
+    // No local discs: every record comes from the server.
+    TempDir noLocalDiscs;
+    Outcome out = runProgram(Script(), m_ini.path(), noLocalDiscs.path(), m_data.path(), true);
+    ASSERT_TRUE(out.finished) << out.errors;
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    EXPECT_EQ(out.errors.find("message:"), std::string::npos) << out.errors;
+    auto report = readReport(m_dir.file("report.txt"));
+    EXPECT_EQ(report["title"], "Product Search");
+    EXPECT_EQ(report["mode"], "2");
+
+    // A server that is down ends the start with the engine's text; the next start is local.
+    server.stop();
+    out = runProgram(Script(), m_ini.path(), noLocalDiscs.path(), m_data.path(), true);
+    ASSERT_TRUE(out.finished) << out.errors;
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    EXPECT_NE(out.errors.find("message: Tecora CD-ROM: Connection failure"), std::string::npos)
+        << out.errors;
 }
