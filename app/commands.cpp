@@ -173,10 +173,6 @@ void vodidApp::RegisterCommands() {
     });
 }
 
-bool vodidApp::command(const fw::Command& c) {
-    return fw::CommandTarget::command(c);
-}
-
 bool vodidApp::EnablingProduct(ProductFlags& product) {
     if (!m_manager || m_productSearch == nullptr)
         return false;

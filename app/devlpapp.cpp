@@ -219,8 +219,12 @@ void vodidApp::InitInstance() {
     }
 
     LoadSystemSettings(m_settings, plat::koraIniPath());
-    if (!m_settings.IsComplete())
+    if (!m_settings.IsComplete()) {
+        // The sheet needs the user; the splash, which stays on top, would hide it.
+        if (m_splashWindow)
+            m_splashWindow->close();
         SystemSetup();
+    }
 
     fw::WaitCursor wait;
     TECORA_ASSERT(m_manager == NULL);

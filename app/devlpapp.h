@@ -126,8 +126,7 @@ public:
     TMainFrame* Frame() const { return m_frame; }
     QSplashScreen* Splash() const { return m_splashWindow.data(); }
 
-    // The command table.
-    bool command(const fw::Command& c) override;
+    // The command table's enabling rules (the handlers are its response table).
     bool commandEnable(fw::TCommandEnabler& ce) override;
 
     // Run state.
