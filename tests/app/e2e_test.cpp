@@ -180,7 +180,7 @@ TEST_F(EndToEnd, WithoutADiscTheStartEndsWithTheCdRomBox) {
     EXPECT_FALSE(plat::fileExists(m_dir.file("report.txt"))); // no page was ever shown
 }
 
-TEST_F(EndToEnd, ARemoteStartReadsTheServersDiscs) {
+TEST_F(EndToEnd, RemoteDataComeFromTheServer) {
     if (!plat::fileExists(engine_test::ServerProcess::binary()))
         GTEST_SKIP() << "kordatad is not built";
     ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
@@ -210,7 +210,20 @@ TEST_F(EndToEnd, ARemoteStartReadsTheServersDiscs) {
     EXPECT_EQ(report["title"], "Product Search");
     EXPECT_EQ(report["mode"], "2");
 
+    // Switching from local data to the server restarts the program in remote mode.
+    WriteScript("report " + m_dir.file("local.txt") + "\ncommand 6009\nreport " +
+                m_dir.file("remote.txt") + "\nquit\n");
+    out = runProgram(Script(), m_ini.path(), sampleDiscs(), m_data.path());
+    ASSERT_TRUE(out.finished) << out.errors;
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    EXPECT_EQ(readReport(m_dir.file("local.txt"))["mode"], "1");
+    auto remote = readReport(m_dir.file("remote.txt"));
+    EXPECT_EQ(remote["mode"], "2");
+    EXPECT_EQ(remote["title"], "Product Search");
+    EXPECT_EQ(remote["level"], "1");
+
     // A server that is down ends the start with the engine's text; the next start is local.
+    WriteScript("report " + m_dir.file("report.txt") + "\nquit\n");
     server.stop();
     out = runProgram(Script(), m_ini.path(), noLocalDiscs.path(), m_data.path(), true);
     ASSERT_TRUE(out.finished) << out.errors;
