@@ -115,6 +115,8 @@ RemoteOptions RemoteOptions::fromEnvironment() {
     }
     if (const char* ca = std::getenv("KORDATA_CA_FILE"))
         o.caFile = ca;
+    if (const char* memo = std::getenv("KORDATA_MEMO_BYTES"))
+        o.keepCounts = std::strcmp(memo, "0") != 0;
     return o;
 }
 
@@ -283,7 +285,7 @@ std::int64_t RemoteTransport::count(const StepSpec& step) {
     std::int64_t n = 0;
     if (!wire::decodeNumber(reply, n))
         return SA_ERR_REMOTE;
-    if (n >= 0) {
+    if (n >= 0 && m_options.keepCounts) {
         std::lock_guard lock(m_mutex);
         if (m_counts.count(encoding) == 0) {
             m_countOrder.emplace_front(encoding, n);

@@ -40,9 +40,11 @@ struct RemoteOptions {
     std::chrono::milliseconds callTimeout{15000}; // reading or writing one request
     std::string caFile; // TLS: the certificates to trust; empty: the system's
     std::size_t idleConnections = 8;
+    bool keepCounts = true; // counts already asked are answered here
 
     // KORDATA_REMOTE_TIMEOUT_MS (the call timeout; the connect timeout is the smaller of it
-    // and 3 s) and KORDATA_CA_FILE.
+    // and 3 s), KORDATA_CA_FILE, and KORDATA_MEMO_BYTES=0 (nothing memoised: no counts kept
+    // either).
     static RemoteOptions fromEnvironment();
 };
 
