@@ -1,29 +1,134 @@
-// ProductDialog: the product information page of the current product. The shell makes a new one
-// each time product information is opened from another page, with the view it opens on
-// (2032 specifications, 2033 documents, 2034 accessories, 2035 systems, 2036 photograph).
-// Until its own issue builds it, the page is its template (dialog 7011): the page title, which
-// the title band shows, and a line saying what the page is. Activate has nothing to refresh.
+// ProductDialog: the product information page (dialog 7011) of the shell's current product: its
+// specifications, its documents, the accessories and systems that go with it for a sales
+// destination, and its photograph, one view at a time under five radio buttons. The shell makes
+// a new page each time product information is opened from another page, with the view asked for
+// (2032 specifications, 2033 documents, 2034 accessories, 2035 systems, 2036 photograph); only
+// that view is ever selected by the page itself, and a view without content is disabled.
+// Activate refills the page when the current product is not the one shown. From the accessory
+// and system lists a linked model can be made the current product ("Use as model...", or chosen
+// from its own links with "Other models/accessories..."). The page hands the shell the product's
+// service-manual and connections references (RefreshDocuments).
+// The page is made and destroyed by the shell while the data manager exists.
+// User-interface thread only.
 #pragma once
 
 #include "app/localdlg.h"
+#include "pages/product/prodinfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QFont>
+
+class TContextListBox;
+class TReadOnlyEdit;
+class tMemFile;
+namespace ui {
+class BitmapWindow;
+}
 
 class ProductDialog : public TLocalDialog {
     Q_OBJECT
 public:
     static constexpr unsigned TEMPLATE = 7011;
+    // Views (radio buttons).
+    static constexpr int IDC_SPECIFICATIONS = 2032;
+    static constexpr int IDC_DOCUMENTS = 2033;
+    static constexpr int IDC_ACCESSORIES = 2034;
+    static constexpr int IDC_SYSTEMS = 2035;
+    static constexpr int IDC_PHOTOGRAPH = 2036;
+    // Other controls.
+    static constexpr int IDC_INSTRUCTIONS = 2132;
+    static constexpr int IDC_CONNECTIONS = 2133;
+    static constexpr int IDC_DESCRIPTION = 2023;
+    static constexpr int IDC_DESTINATION = 2027;
+    static constexpr int IDC_SPEC_TEXT = 2116;
+    static constexpr int IDC_DOC_LIST = 2028;
+    static constexpr int IDC_ACC_LIST = 2026;
+    static constexpr int IDC_SYS_LIST = 2031;
+    static constexpr int IDC_PICTURE = 2090;
+    static constexpr int IDC_VIEW_DOCUMENT = 2053;
+    static constexpr int IDC_USE_AS_MODEL = 2029;
+    static constexpr int IDC_OTHER_MODELS = 2030;
+    // Commands of the context menus (105 documents, 106 linked models) and of the shell.
+    static constexpr int CM_ORDER = 3010;
+    static constexpr int CM_VIEW = 3011;
+    static constexpr int CM_OTHER_MODELS = 3016;
+    static constexpr int CM_USE_AS_MODEL = 3017;
+    static constexpr int CM_PRINT = 24337;
+    static constexpr unsigned DOCUMENT_MENU = 105;
+    static constexpr unsigned LINK_MENU = 106;
+    // No product shown yet.
+    static constexpr std::uint32_t NO_PRODUCT = 0xFFFFFFFF;
 
     explicit ProductDialog(QWidget* parent, int view);
     ~ProductDialog() override;
 
+    // Refills the page when the shell's current product is not the one shown; publishes the
+    // current model as the annotation key either way.
     void Activate() override;
 
     int View() const { return m_view; }
+    std::uint32_t ShownProduct() const { return m_shown; }
 
-    // Called by the shell before the commands that open the product's documents: sets the
-    // shell's service-manual and connections references to those of the current product.
-    // Without data there is nothing to set, and the references stay as they are.
+    // Called by the shell before the commands that open the product's documents: fills the
+    // document list of the current product and sets the shell's service-manual and connections
+    // references to its own.
     virtual void RefreshDocuments();
 
+    // The page's steps, as its controls and menus raise them.
+    void ShowView(int radio);
+    void DestinationChosen();
+    void ButtonStates();
+    void UseAsModel();
+    void OtherModels();
+    void ViewDocument();
+    void OrderDocument();
+    void Print();
+
+    // Who takes the order of a document as a part (the part information dialog, with part
+    // number, quantity and comment); without one the command beeps.
+    using OrderHandler =
+        std::function<void(QWidget* owner, const std::string& partNumber,
+                           const std::string& quantity, const std::string& comment)>;
+    static void SetOrderHandler(OrderHandler handler);
+
+    TContextListBox& DocumentList() const { return *m_documents; }
+    TContextListBox& AccessoryList() const { return *m_accessories; }
+    TContextListBox& SystemList() const { return *m_systems; }
+    TReadOnlyEdit& SpecificationEdit() const { return *m_specs; }
+    ui::BitmapWindow* Picture() const;
+
+protected:
+    void setupWindow() override;
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    void Fill();
+    void ApplyRadioRule(int radio, bool enabled);
+    void FillLinks(const std::string& destination);
+    void ShowPhotograph(const std::string& key);
+    // Shrinks the lists to their rows; with relayout they first get their laid-out size back.
+    void FitLists(bool relayout);
+    // The accessory or the system list when one of them is shown (the accessories first).
+    TContextListBox* VisibleLinkList() const;
+    TableSelink* LinkTable(const TContextListBox* list) const;
+    void MakeCurrent(std::uint32_t recNo, const std::string& model);
+    bool DocumentsShown() const;
+    int SelectedDocumentData() const;
+    std::string SelectedDocumentField(int field) const;
+
     int m_view;
+    std::uint32_t m_shown = NO_PRODUCT;
+    prodinfo::ProductFacts m_product;
+    TReadOnlyEdit* m_specs;
+    TContextListBox* m_documents;
+    TContextListBox* m_accessories;
+    TContextListBox* m_systems;
+    std::unique_ptr<tMemFile> m_photo;
+    QFont m_descriptionFont;
+    QFont m_listFont;
+    bool m_fitting = false;
 };
