@@ -4,22 +4,32 @@
 #include "app/mainframe.h"
 #include "app/titleband.h"
 #include "fw/controls.h"
+#include "fw/dialog.h"
 #include "fw/msgbox.h"
 #include "fw/propsheet.h"
 #include "fw/resmodule.h"
+#include "plat/beep.h"
 #include "plat/qt/cp1252.h"
+#include "ui/listviewer.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -32,11 +42,19 @@ struct Step {
     std::vector<std::string> words; // the words after the verb; the last takes the rest
 };
 
+// How the dialogs of one template are answered from the script on.
+struct DialogAnswer {
+    std::vector<std::pair<int, std::string>> fills; // control, text (a list: the row number)
+    int press = 0;                                  // the button; 0 cancels the dialog
+    std::vector<std::string> shots;                 // pictures of the next showings
+};
+
 struct Script {
     std::vector<Step> setup; // setup and setup-shot lines, for the sheet
     std::vector<Step> steps; // everything else, in order, once the frame is up
     std::size_t next = 0;
     std::string shots;
+    std::map<unsigned, DialogAnswer> dialogs; // by template number
 };
 
 Script& script() {
@@ -49,9 +67,12 @@ Step parse(const std::string& line) {
     std::istringstream in(line);
     Step step;
     in >> step.verb;
-    int count = step.verb == "setup"                                ? 3
-                : step.verb == "popup" || step.verb == "setup-shot" ? 2
-                                                                    : 1;
+    const std::string& v = step.verb;
+    int count = v == "setup" || v == "fill" ? 3
+                : v == "popup" || v == "setup-shot" || v == "type" || v == "row" || v == "press" ||
+                        v == "dialog-shot"
+                    ? 2
+                    : 1;
     for (int i = 0; i < count; ++i) {
         std::string word;
         if (i == count - 1) {
@@ -122,6 +143,110 @@ void report(vodidApp& app, const std::string& file) {
     out << "level=" << app.ClientLevel() << "\n";
     out << "mode=" << app.m_dataMode << "\n";
     out << "user=" << app.m_settings.user.userName << "\n";
+    out << "model=" << app.Frame()->TitleBand().Model() << "\n";
+    out << "annotation=" << app.Frame()->TitleBand().AnnotationImage() << "\n";
+    out << "beeps=" << plat::beepCount() << "\n";
+}
+
+// Answers a dialog of the system's own as the script says: its fields filled, a picture taken,
+// the button pressed as a user would (the dialog's own handling closes it). None: cancelled.
+std::optional<int> answerDialog(fw::TDialog& dialog) {
+    auto it = script().dialogs.find(dialog.templateId());
+    if (it == script().dialogs.end() || it->second.press == 0)
+        return std::nullopt;
+    DialogAnswer& answer = it->second;
+    for (const auto& [id, text] : answer.fills) {
+        QWidget* control = dialog.control(id);
+        if (auto* list = qobject_cast<QListWidget*>(control)) {
+            list->setCurrentRow(std::atoi(text.c_str()));
+            fw::sendNotify(list, fw::LBN_SELCHANGE);
+        } else if (control != nullptr) {
+            fw::setWindowText(control, text);
+        } else {
+            std::fprintf(stderr, "script: no control %d in dialog %u\n", id, dialog.templateId());
+        }
+    }
+    if (!answer.shots.empty()) {
+        dialog.show();
+        QApplication::processEvents();
+        save(dialog.grab(), answer.shots.front());
+        answer.shots.erase(answer.shots.begin());
+    }
+    dialog.setResult(0);
+    fw::dispatchCommand(&dialog, fw::Command{answer.press, 0, dialog.control(answer.press), 0});
+    if (dialog.result() == 0) {
+        std::fprintf(stderr, "script: dialog %u stayed open after %d\n", dialog.templateId(),
+                     answer.press);
+        dialog.hide();
+        return fw::IDCANCEL;
+    }
+    return dialog.result();
+}
+
+QWidget* pageControl(vodidApp& app, const std::string& id) {
+    auto* page = dynamic_cast<fw::TDialog*>(app.CurrentPage());
+    QWidget* control = page != nullptr ? page->control(std::atoi(id.c_str())) : nullptr;
+    if (control == nullptr)
+        std::fprintf(stderr, "script: no control %s on the page\n", id.c_str());
+    return control;
+}
+
+void sendKey(QWidget* target, QKeyCombination key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers(), text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), text);
+    QApplication::sendEvent(target, &release);
+}
+
+// The widget that takes a control's keys: the end of its focus proxies, the edit of a combo.
+QWidget* keyTarget(QWidget* control) {
+    QWidget* target = control;
+    while (target->focusProxy() != nullptr)
+        target = target->focusProxy();
+    if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit())
+        target = combo->lineEdit();
+    return target;
+}
+
+// Types text into the control as keystrokes.
+void typeInto(QWidget* control, const std::string& text) {
+    control->activateWindow();
+    control->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    QWidget* target = keyTarget(control);
+    for (QChar c : plat::toQt(text)) {
+        Qt::Key key = c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+        sendKey(target, QKeyCombination(key), QString(c));
+    }
+}
+
+// A left click on row of a list (a virtual list or a list box), scrolled into view first.
+void clickRow(QWidget* control, int row) {
+    QWidget* viewport = nullptr;
+    QRect rect;
+    if (auto* viewer = dynamic_cast<ui::TListViewer*>(control)) {
+        viewer->SetCaretRow(row, true);
+        viewport = viewer->viewport();
+        rect = viewer->RowRect(row);
+    } else if (auto* list = qobject_cast<QListWidget*>(control)) {
+        if (QListWidgetItem* item = list->item(row)) {
+            list->scrollToItem(item);
+            viewport = list->viewport();
+            rect = list->visualItemRect(item);
+        }
+    }
+    if (viewport == nullptr || rect.isEmpty()) {
+        std::fprintf(stderr, "script: no row %d to click\n", row);
+        return;
+    }
+    QPointF at = rect.center();
+    QPointF global = viewport->mapToGlobal(at.toPoint());
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
 }
 
 void runSteps() {
@@ -148,6 +273,42 @@ void runSteps() {
             // A command may end the run or show other pages; go on from the loop.
             QTimer::singleShot(0, qApp, runSteps);
             return;
+        } else if (step.verb == "type" && step.words.size() == 2) {
+            if (QWidget* control = pageControl(*app, step.words[0]))
+                typeInto(control, step.words[1]);
+            QTimer::singleShot(0, qApp, runSteps);
+            return;
+        } else if (step.verb == "key") {
+            QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(arg));
+            QWidget* focus = QApplication::focusWidget();
+            if (sequence.isEmpty())
+                std::fprintf(stderr, "script: no key %s\n", arg.c_str());
+            else
+                sendKey(focus != nullptr ? focus : app->Frame(), sequence[0]);
+            QTimer::singleShot(0, qApp, runSteps);
+            return;
+        } else if (step.verb == "click") {
+            auto* button = qobject_cast<QAbstractButton*>(pageControl(*app, arg));
+            if (button != nullptr && button->isEnabled() && button->isVisible())
+                button->click();
+            else
+                std::fprintf(stderr, "script: button %s cannot be clicked\n", arg.c_str());
+            QTimer::singleShot(0, qApp, runSteps);
+            return;
+        } else if (step.verb == "row" && step.words.size() == 2) {
+            if (QWidget* control = pageControl(*app, step.words[0]))
+                clickRow(control, std::atoi(step.words[1].c_str()));
+            QTimer::singleShot(0, qApp, runSteps);
+            return;
+        } else if (step.verb == "fill" && step.words.size() == 3) {
+            s.dialogs[static_cast<unsigned>(std::atoi(step.words[0].c_str()))].fills.emplace_back(
+                std::atoi(step.words[1].c_str()), step.words[2]);
+        } else if (step.verb == "press" && step.words.size() == 2) {
+            s.dialogs[static_cast<unsigned>(std::atoi(step.words[0].c_str()))].press =
+                std::atoi(step.words[1].c_str());
+        } else if (step.verb == "dialog-shot" && step.words.size() == 2) {
+            s.dialogs[static_cast<unsigned>(std::atoi(step.words[0].c_str()))].shots.push_back(
+                step.words[1]);
         } else if (step.verb == "report") {
             report(*app, arg);
         } else if (step.verb == "quit") {
@@ -202,6 +363,9 @@ void InstallTestScript() {
     fw::setModalResponder([](QDialog& dialog) -> std::optional<int> {
         if (auto* sheet = dynamic_cast<fw::TPropertySheet*>(&dialog))
             return answerSheet(*sheet);
+        if (auto* own = dynamic_cast<fw::TDialog*>(&dialog))
+            if (std::optional<int> answer = answerDialog(*own))
+                return answer;
         std::fprintf(stderr, "script: dialog \"%s\" cancelled\n",
                      plat::fromQt(dialog.windowTitle()).c_str());
         return fw::IDCANCEL;

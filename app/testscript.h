@@ -7,11 +7,22 @@
 //   shot <name>                    a picture of the main frame
 //   popup <menu> <name>            a picture of popup menu <menu> shown over the frame
 //   command <id>                   sends a command to the frame
-//   report <file>                  writes the current page's title, the level count and
-//                                  the data mode, one "key=value" per line
+//   type <control> <text>          types text, key by key, into a control of the current page
+//   key <key>                      presses a key ("F2", "Return", "Down") where the focus is
+//   click <control>                clicks a button of the current page
+//   row <control> <row>            clicks row (from 0) of a list of the current page
+//   fill <dialog> <control> <text> from now on, a dialog of template <dialog> gets text in the
+//                                  control (the row number in a list) when it opens
+//   press <dialog> <button>        from now on, that dialog is answered by pressing the button
+//   dialog-shot <dialog> <name>    a picture of that dialog the next time it is answered
+//   report <file>                  writes the current page's title, the level count, the
+//                                  data mode, the user, the title band's model, the
+//                                  annotation image and the beeps so far, one "key=value"
+//                                  per line
 //   quit                           closes the frame
 // Pictures go to $TECORA_TEST_SHOTS/<name>.png. Message boxes are written to standard error and
-// answered with Cancel, No or their only button; other modal dialogs are cancelled.
+// answered with Cancel, No or their only button; other modal dialogs are cancelled unless a
+// press step says how to answer them.
 #pragma once
 
 // Installs the script when the variable is set (before the first run).
