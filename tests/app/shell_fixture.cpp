@@ -180,6 +180,10 @@ void TestApp::CreatePages() {
     m_productSearch = new TestProductSearch();
 }
 
+ProductDialog* TestApp::NewProductInfoPage(int view) {
+    return new TestProductInfo(nullptr, view);
+}
+
 QWidget* TestApp::MakeDocumentViewer(const std::string& path, const TDocRef&, const char* title,
                                      const char*, int, const char*) {
     opened.push_back(path);

@@ -1,6 +1,7 @@
 // The shell's test fixture: a small data set of two discs built in the test, a settings
 // directory of its own, and an application object whose product search page highlights the
-// model the test names and whose documents open in a small transient test page.
+// model the test names, whose product-info page keeps the document references the test sets, and
+// whose documents open in a small transient test page.
 //   products "1": models named for their flags (P-NONE, P-ALL, P-7, P-8, P-9, P-10, P-11,
 //     P-12, P-11-12, P-13, P-14, P-15, P-CONN with a connections reference); model index "40"
 //   categories "2": TV on disc 1
@@ -12,6 +13,7 @@
 
 #include "app/devlpapp.h"
 #include "pages/product/prodabc.h"
+#include "pages/product/proddlg.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
@@ -40,6 +42,13 @@ public:
     bool SelectProduct() override;
     bool GetSelectedModel(char* buffer, int length) override;
     void Prepare() override { ++prepared; }
+};
+
+// A product-info page whose document references are what the test sets.
+class TestProductInfo : public ProductDialog {
+public:
+    using ProductDialog::ProductDialog;
+    void RefreshDocuments() override {}
 };
 
 // A document viewer stand-in: a page that the shell marks transient.
@@ -73,6 +82,7 @@ public:
 protected:
     std::unique_ptr<TDataManagerAbstract> CreateDataManager() override;
     void CreatePages() override;
+    ProductDialog* NewProductInfoPage(int view) override;
     QWidget* MakeDocumentViewer(const std::string& path, const TDocRef& document, const char* title,
                                 const char* tocName, int page, const char* searchText) override;
     int ChooseFromList(QWidget* owner, const std::vector<std::string>& lines) override;
