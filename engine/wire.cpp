@@ -261,33 +261,72 @@ bool decodePositionReply(std::string_view in, PositionReply& reply) {
 
 // ---- read ----
 
+// Slots go as runs: consecutive records with the same field and length (a window of rows is
+// one run).
 std::string encodeReadRequest(std::string_view step, std::span<const FieldRead> reads) {
     std::string out;
-    out.reserve(step.size() + 8 + reads.size() * 12);
     Writer w(out);
     w.text(step);
-    w.u32(static_cast<std::uint32_t>(reads.size()));
-    for (const FieldRead& f : reads) {
-        w.i32(f.recNo);
-        w.i32(f.fieldId);
-        w.i32(f.length);
+    std::string runs;
+    Writer r(runs);
+    std::uint32_t count = 0;
+    std::size_t i = 0;
+    while (i < reads.size()) {
+        std::size_t j = i + 1;
+        while (j < reads.size() && reads[j].fieldId == reads[i].fieldId &&
+               reads[j].length == reads[i].length &&
+               static_cast<std::int64_t>(reads[j].recNo) ==
+                   static_cast<std::int64_t>(reads[i].recNo) + static_cast<std::int64_t>(j - i))
+            ++j;
+        r.i32(reads[i].recNo);
+        r.u32(static_cast<std::uint32_t>(j - i));
+        r.i32(reads[i].fieldId);
+        r.i32(reads[i].length);
+        ++count;
+        i = j;
     }
+    w.u32(count);
+    w.bytes(runs);
     return out;
 }
 
 bool decodeReadRequest(std::string_view in, ReadRequest& request) {
     Reader r(in);
-    std::uint32_t n = 0;
-    if (!r.text(request.step) || !r.u32(n) || n == 0 || n > MAX_READS || r.left() != n * 12u)
+    std::uint32_t runs = 0;
+    if (!r.text(request.step) || !r.u32(runs) || runs == 0 || runs > MAX_READS ||
+        r.left() != runs * 16u)
         return false;
-    request.reads.resize(n);
-    for (FieldRead& f : request.reads) {
-        if (!r.i32(f.recNo) || !r.i32(f.fieldId) || !r.i32(f.length))
+    request.reads.clear();
+    for (std::uint32_t k = 0; k < runs; ++k) {
+        std::int32_t first = 0, fieldId = 0, length = 0;
+        std::uint32_t count = 0;
+        if (!r.i32(first) || !r.u32(count) || !r.i32(fieldId) || !r.i32(length))
             return false;
-        if (f.recNo < 0 || f.length < 0)
+        if (first < 0 || length < 0 || count == 0 || count > MAX_READS - request.reads.size() ||
+            static_cast<std::int64_t>(first) + count - 1 > 0x7FFFFFFF)
             return false;
+        for (std::uint32_t i = 0; i < count; ++i)
+            request.reads.push_back(FieldRead{
+                static_cast<std::int32_t>(first + static_cast<std::int32_t>(i)), fieldId, length});
     }
     return r.atEnd();
+}
+
+std::string percentEncode(std::string_view bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (unsigned char c : bytes) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
 }
 
 std::string_view trimZeros(const std::uint8_t* slot, std::size_t length) {

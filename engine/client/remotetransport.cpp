@@ -153,12 +153,17 @@ void RemoteTransport::release(std::unique_ptr<Connection> connection) {
 }
 
 int RemoteTransport::call(const char* path, const std::string* body, std::string& reply) {
+    bool queryGet = body != nullptr && path != std::string_view(wire::PATH_RESCAN) &&
+                    body->size() <= wire::MAX_QUERY_BODY;
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool reused = false;
         std::unique_ptr<Connection> c = acquire(reused);
         auto started = std::chrono::steady_clock::now();
-        httplib::Result r = body != nullptr ? c->client().Post(path, *body, wire::CONTENT_TYPE)
-                                            : c->client().Get(path);
+        // A short query goes as a GET, in one packet; a long one as a POST.
+        httplib::Result r =
+            body == nullptr ? c->client().Get(path)
+            : queryGet ? c->client().Get(std::string(path) + "?q=" + wire::percentEncode(*body))
+                       : c->client().Post(path, *body, wire::CONTENT_TYPE);
         if (r) {
             int status = r->status;
             if (status != 200)

@@ -4,6 +4,7 @@
 #include "engine/infofile.h"
 #include "engine/stepspec.h"
 #include "engine/termchunk.h"
+#include "engine/wire.h"
 #include "plat/profile.h"
 
 #include <cstdio>
@@ -291,7 +292,7 @@ void runOne(const Entries& k, const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return;
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: {
         std::string path = g_root + "/INFO.QZL";
         if (!plat::writeFileAtomically(path, rest))
@@ -326,6 +327,33 @@ void runOne(const Entries& k, const std::uint8_t* data, std::size_t size) {
                 chunk->termAt(chunk->termRegion().size() - 1);
         }
         break;
+    case 4: {
+        // The remote mode's messages: whatever decodes encodes back to the same bytes.
+        std::vector<TableInfo> tables;
+        DiscSummary discs;
+        if (wire::decodeCatalogue(rest, tables, discs) &&
+            wire::encodeCatalogue(tables, discs) != rest)
+            broken("a catalogue does not read back");
+        wire::PositionRequest position;
+        if (wire::decodePositionRequest(rest, position) &&
+            wire::encodePositionRequest(position) != rest)
+            broken("a position request does not read back");
+        wire::PositionReply found;
+        if (wire::decodePositionReply(rest, found) && found.hasRecord &&
+            found.record.size() > static_cast<std::size_t>(found.blockSize))
+            broken("a position reply's record is larger than its block");
+        wire::ReadRequest read;
+        if (wire::decodeReadRequest(rest, read)) {
+            if (wire::encodeReadRequest(read.step, read.reads) != rest)
+                broken("a read request does not read back");
+            wire::ReadReply reply;
+            if (wire::decodeReadReply(rest, read.reads, reply) && reply.result == 0)
+                for (std::size_t i = 0; i < read.reads.size(); ++i)
+                    if (reply.data[i].size() > static_cast<std::size_t>(read.reads[i].length))
+                        broken("a read reply holds more than its slot");
+        }
+        break;
+    }
     default: {
         Input in(data + 1, size - 1);
         runCalls(k, in);

@@ -1,5 +1,5 @@
 // The fuzz harness of the engine: one input is either an INFO.QZL file, a step encoding, a
-// term chunk, or a program of calls on the C interface (arguments drawn from the input: null
+// term chunk, a remote-mode message (wire.h), or a program of calls on the C interface (arguments drawn from the input: null
 // pointers, unknown names, stale and foreign step ids, negative and huge numbers, buffers of
 // exactly the length given). The libFuzzer target and the normal tests' replay both run it;
 // the entry points come from the linked library or from libkordata.so loaded with dlopen.

@@ -235,6 +235,14 @@ void route(httplib::Server& http, DataService& service) {
             }
             setBinary(res, (service.*answer)(body));
         });
+        http.Get(path, [&service, answer](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_param_value_count("q") != 1) {
+                res.status = 400;
+                res.set_content("one query is needed\n", "text/plain");
+                return;
+            }
+            setBinary(res, (service.*answer)(req.get_param_value("q")));
+        });
     };
     http.Post(wire::PATH_RESCAN, [&](const httplib::Request&, httplib::Response& res) {
         setBinary(res, service.rescan());

@@ -320,6 +320,8 @@ TEST_F(Server, AnswersMalformedAndOversizedRequestsAndStaysUp) {
         {"overlong header",
          "GET /v1/health HTTP/1.1\r\nX-A: " + std::string(20000, 'a') + "\r\n\r\n", 400},
         {"count of garbage", post(PATH_COUNT, "garbage"), 400},
+        {"query of garbage", "GET /v1/count?q=%FF%00garbage HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"query without its body", "GET /v1/read HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"count of a non-step", post(PATH_COUNT, std::string("\x03\0\0\0xyz", 7)), 400},
         {"position of garbage", post(PATH_POSITION, std::string(100, '\xFF')), 400},
         {"read of no step", post(PATH_READ, readOfStepNone), 400},
