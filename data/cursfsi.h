@@ -146,19 +146,19 @@ public:
         if (cache.Size() < extra + n)
             cache.Resize(extra + n);
         std::vector<uint32_t> missing;
-        std::vector<void*> slots;
+        std::vector<void*> buffers;
         for (uint32_t r = first; r < first + n; ++r) {
             auto slot = cache.Lookup(r, true);
             if (!slot.hit) {
                 missing.push_back(r);
-                slots.push_back(slot.value);
+                buffers.push_back(slot.value);
             }
         }
         if (missing.empty())
             return;
-        bool ok = ReadRecords(missing.data(), slots.data(), static_cast<int>(sizeof(T)),
+        bool ok = ReadRecords(missing.data(), buffers.data(), static_cast<int>(sizeof(T)),
                               static_cast<int>(missing.size()));
-        for (void* slot : slots) {
+        for (void* slot : buffers) {
             if (ok)
                 Terminate(*static_cast<T*>(slot));
             else
