@@ -207,7 +207,8 @@ OPTIONS
 REQUESTS
        GET  /v1/health               {"status":"ok",...}
        GET  /v1/catalogue            tables and discs
-       POST /v1/count, /v1/position, /v1/read, /v1/rescan
+       GET ?q=BODY or POST BODY  /v1/count, /v1/position, /v1/read
+       POST /v1/rescan
        GET  /v1/document?name=:1:<disc>:<path>   a document file (Range)
 
 LIMITS
