@@ -172,8 +172,9 @@ void DocumentList::AddFiledUnder(
             row.data = static_cast<std::uint8_t>(flags | (listed->data & DOC_AVAILABLE));
             rows.erase(listed);
         }
+        // The reference as the list shows it: a merged row keeps its first spelling.
         if (kind == SERVICE_MANUAL)
-            manualRef = reference;
+            manualRef = row.Reference();
         rows.push_back(std::move(row));
     }
 }

@@ -51,7 +51,8 @@ struct DocumentRow {
 // The documents of a product as the document list shows them.
 struct DocumentList {
     std::vector<DocumentRow> rows;
-    // The reference of the last "SERVICE MANUAL" added; empty when there was none.
+    // The reference of the last "SERVICE MANUAL" added, as its row shows it; empty when there
+    // was none.
     std::string manualRef;
 
     // Adds the documents filed under key in the manuals table. A reference already listed
