@@ -208,12 +208,13 @@ QWidget* keyTarget(QWidget* control) {
     return target;
 }
 
-// Types text into the control as keystrokes.
+// Types text into the control as keystrokes, in place of what it held.
 void typeInto(QWidget* control, const std::string& text) {
     control->activateWindow();
     control->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
     QWidget* target = keyTarget(control);
+    sendKey(target, QKeySequence(QKeySequence::SelectAll)[0]);
     for (QChar c : plat::toQt(text)) {
         Qt::Key key = c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
         sendKey(target, QKeyCombination(key), QString(c));
@@ -262,6 +263,7 @@ void runSteps() {
         const Step& step = s.steps[s.next++];
         std::string arg = step.words.empty() ? std::string() : step.words.back();
         if (step.verb == "shot") {
+            fw::updateCommandUi();
             QApplication::processEvents();
             save(app->Frame()->grab(), arg);
         } else if (step.verb == "popup" && step.words.size() == 2) {
@@ -300,6 +302,17 @@ void runSteps() {
                 clickRow(control, std::atoi(step.words[1].c_str()));
             QTimer::singleShot(0, qApp, runSteps);
             return;
+        } else if (step.verb == "size") {
+            int width = 0;
+            int height = 0;
+            if (std::sscanf(arg.c_str(), "%dx%d", &width, &height) == 2) {
+                app->Frame()->showNormal();
+                app->Frame()->resize(width, height);
+            } else {
+                std::fprintf(stderr, "script: no size %s\n", arg.c_str());
+            }
+            QTimer::singleShot(50, qApp, runSteps);
+            return;
         } else if (step.verb == "fill" && step.words.size() == 3) {
             s.dialogs[static_cast<unsigned>(std::atoi(step.words[0].c_str()))].fills.emplace_back(
                 std::atoi(step.words[1].c_str()), step.words[2]);
@@ -310,6 +323,7 @@ void runSteps() {
             s.dialogs[static_cast<unsigned>(std::atoi(step.words[0].c_str()))].shots.push_back(
                 step.words[1]);
         } else if (step.verb == "report") {
+            fw::updateCommandUi();
             report(*app, arg);
         } else if (step.verb == "quit") {
             app->Frame()->close();

@@ -8,9 +8,11 @@
 //   popup <menu> <name>            a picture of popup menu <menu> shown over the frame
 //   command <id>                   sends a command to the frame
 //   type <control> <text>          types text, key by key, into a control of the current page
+//                                  in place of what it held
 //   key <key>                      presses a key ("F2", "Return", "Down") where the focus is
 //   click <control>                clicks a button of the current page
 //   row <control> <row>            clicks row (from 0) of a list of the current page
+//   size <width>x<height>          the frame as a normal window of that size
 //   fill <dialog> <control> <text> from now on, a dialog of template <dialog> gets text in the
 //                                  control (the row number in a list) when it opens
 //   press <dialog> <button>        from now on, that dialog is answered by pressing the button
@@ -20,6 +22,7 @@
 //                                  annotation image and the beeps so far, one "key=value"
 //                                  per line
 //   quit                           closes the frame
+// Buttons and the annotation indicator are brought up to date before a picture or a report.
 // Pictures go to $TECORA_TEST_SHOTS/<name>.png. Message boxes are written to standard error and
 // answered with Cancel, No or their only button; other modal dialogs are cancelled unless a
 // press step says how to answer them.
