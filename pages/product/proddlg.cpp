@@ -376,6 +376,11 @@ void ProductDialog::resizeEvent(QResizeEvent* e) {
 
 void ProductDialog::MakeCurrent(std::uint32_t recNo, const std::string& model) {
     vodidApp& app = GetApp();
+    // The linked product's own disc, so that its photograph and per-disc data are read; a
+    // category on no disc (accessories) leaves the current disc as it is.
+    prodinfo::ProductFacts linked;
+    if (prodinfo::ReadProduct(GetDatabase(), recNo, linked))
+        GetDataManager().MakeCategoryAvailable(linked.category.c_str(), linked.subcategory.c_str());
     app.m_currentProduct = recNo;
     plat::copyField(app.m_currentModel, model);
     if (app.Frame() != nullptr)

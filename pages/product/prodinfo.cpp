@@ -185,6 +185,7 @@ bool ReadProduct(TDatabase& database, uint32_t recNo, ProductFacts& facts) {
         return false;
     facts.model = products.TextField(0);
     facts.category = products.TextField(1);
+    facts.subcategory = products.TextField(2);
     facts.description = products.TextField(3);
     facts.photo = products.TextField(4);
     facts.connections = products.TextField(6);

@@ -65,7 +65,8 @@ struct DocumentList {
 // What the page needs of a product record.
 struct ProductFacts {
     std::string model;
-    std::string category;        // field 1
+    std::string category;        // field 1: the category code, documents are filed under it
+    std::string subcategory;     // field 2: with field 1 the key of the category table
     std::string description;     // field 3
     std::string photo;           // field 4
     std::string connections;     // field 6

@@ -283,6 +283,14 @@ TEST_F(ProductInfo, UseAsModelMakesALinkedModelTheCurrentProduct) {
     EXPECT_STREQ(highlighted, "RK-1");
     // RK-1 has links of its own only for destinations it does not have itself.
     EXPECT_EQ(Info().AccessoryList().count(), 0);
+    EXPECT_EQ(App().Frame()->TitleBand().DiscImage(), 0); // its category is on no disc
+
+    // A linked model of a category on another disc brings that disc.
+    Open("AB-100", 4017);
+    ClickRow(Info().SystemList(), 0);
+    Click(ProductDialog::IDC_USE_AS_MODEL);
+    EXPECT_EQ(CurrentModel(), "KV-20");
+    EXPECT_EQ(App().Frame()->TitleBand().DiscImage(), 1);
 }
 
 TEST_F(ProductInfo, OtherModelsChoosesFromTheLinksOfTheSelectedModel) {
