@@ -15,6 +15,7 @@
 #include "pages/parts/prtmsdlg.h"
 #include "pages/parts/prts1dlg.h"
 #include "pages/parts/prts2dlg.h"
+#include "pages/product/listsel.h"
 #include "pages/product/prodabc.h"
 #include "pages/product/proddlg.h"
 #include "pages/repair/semidlg.h"
@@ -255,8 +256,14 @@ bool vodidApp::RunWaveformDialog(QWidget*, const char*) {
     return false;
 }
 
-int vodidApp::ChooseFromList(QWidget*, const std::vector<std::string>&) {
-    return -1;
+int vodidApp::ChooseFromList(QWidget*, const std::vector<std::string>& lines) {
+    // The list selection window "Select an item"; the item data of a line is its position.
+    TListSelectionWindow selection;
+    selection.Create();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        selection.Add(lines[i], static_cast<std::uint32_t>(i));
+    std::optional<std::uint32_t> chosen = selection.Run();
+    return chosen ? static_cast<int>(*chosen) : -1;
 }
 
 void vodidApp::GoToElement(const char* keyText, int kind) {
