@@ -86,6 +86,23 @@ TEST_F(ProductDialogs, TheListSelectionAnswersTheDataOfTheRowChosen) {
     EXPECT_FALSE(seen.selectEnabled);
 }
 
+TEST_F(ProductDialogs, TheShellChoosesAMiscellaneousDocumentFromTheList) {
+    StartApp();
+    Rows shown;
+    m_answer = [&shown](QDialog& dialog) -> std::optional<int> {
+        auto& own = dynamic_cast<fw::TDialog&>(dialog);
+        auto* list = own.control<fw::TListBox>(ListDialog::IDC_LIST);
+        shown = rowsOf(*list);
+        list->setCurrentRow(1);
+        fw::dispatchCommand(&own, fw::Command{fw::IDOK, 0, own.control(fw::IDOK), 0});
+        return own.result();
+    };
+    App().Send(4011);
+    EXPECT_EQ(shown, (Rows{"Service manual", "Guide (workshop)"}));
+    ASSERT_EQ(App().opened.size(), 1u);
+    EXPECT_EQ(App().opened[0], Discs()[1] + "/PAGES2/TG00001.PDF|Guide");
+}
+
 TEST_F(ProductDialogs, RelatedModelsListAtMost100ModelsAndCountTheRest) {
     StartApp();
     auto models = [](const std::string& part) {

@@ -187,6 +187,10 @@ void buildDisc(const std::string& dir, int number) {
         b.addFile("PAGES2\\TG00001.PDF", bytes("%PDF-1.4 guide"));
     }
 
+    b.defineTable("30", 127, 255, 0);
+    b.addRecord("30", "SM00001A1\tService manual\t");
+    b.addRecord("30", "TG00001PDF\tGuide\tworkshop");
+
     b.defineTable("11", 110, 129, 1);
     b.defineIndex("39", "11");
     auto components = [&](const char* part, char prefix, int models) {

@@ -15,6 +15,7 @@
 //     descriptions; manuals filed under AB100, TV and the family FAM1 (one merged)
 //   accessories and systems of AB-100 for EUR and UK; links of RK-1 to AB-100, AB-200, NOPE-1
 //   key components "11" (index "39"): K-100 in 100 models, K-101 in 101 models
+//   miscellaneous documents "30": SM00001A1 "Service manual", TG00001PDF "Guide" (workshop)
 #pragma once
 
 #include "app/devlpapp.h"

@@ -10,6 +10,7 @@
 #include "fw/controls.h"
 #include "fw/dialog.h"
 #include "fw/msgbox.h"
+#include "fw/printer.h"
 #include "notes/notetree.h"
 #include "pages/product/ctxlist.h"
 #include "pages/product/listsel.h"
@@ -26,6 +27,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPdfDocument>
+#include <QPrinter>
 #include <QTest>
 
 #include <algorithm>
@@ -318,6 +321,14 @@ TEST_F(ProductInfo, OtherModelsChoosesFromTheLinksOfTheSelectedModel) {
     EXPECT_TRUE(selectEnabled);
     EXPECT_EQ(CurrentModel(), "AB-100");
 
+    // A double click on a linked model opens the same list.
+    QListWidget& accessories = Info().AccessoryList();
+    QRect first = accessories.visualItemRect(accessories.item(0));
+    QTest::mouseClick(accessories.viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(accessories.viewport(), Qt::LeftButton, {}, first.center());
+    Settle();
+    EXPECT_EQ(std::count(m_dialogs.begin(), m_dialogs.end(), ListDialog::TEMPLATE), 2);
+
     choose = 2; // not in the product table
     Click(ProductDialog::IDC_OTHER_MODELS);
     EXPECT_EQ(plat::beepCount(), 1);
@@ -328,7 +339,7 @@ TEST_F(ProductInfo, OtherModelsChoosesFromTheLinksOfTheSelectedModel) {
     EXPECT_EQ(CurrentModel(), "AB-200");
     EXPECT_EQ(App().m_currentProduct, 1u);
     EXPECT_EQ(Info().itemText(ProductDialog::IDC_DESCRIPTION), "Wide TV 200");
-    EXPECT_EQ(std::count(m_dialogs.begin(), m_dialogs.end(), ListDialog::TEMPLATE), 3);
+    EXPECT_EQ(std::count(m_dialogs.begin(), m_dialogs.end(), ListDialog::TEMPLATE), 4);
 }
 
 TEST_F(ProductInfo, ContextMenusOfferWhatTheSelectedRowAllows) {
@@ -441,6 +452,28 @@ TEST_F(ProductInfo, ComingBackRepublishesTheModelAndRefillsOnlyForAnotherProduct
     Click(ProductDialog::IDC_CONNECTIONS);
     ASSERT_FALSE(App().opened.empty());
     EXPECT_EQ(App().opened.back(), Discs()[0] + "/SECONN1/CN00001.PDF|Connections");
+}
+
+TEST_F(ProductInfo, PrintingPrintsWhatThePageShowsUnderItsTitleAndTheModel) {
+    Open("AB-100", 4008);
+    std::string path = m_dir.file("page.pdf");
+    QPrinter& printer = App().Printer()->printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path));
+    m_answer = [](QDialog&) -> std::optional<int> { return QDialog::Accepted; };
+    App().Send(ProductDialog::CM_PRINT);
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(QString::fromStdString(path)), QPdfDocument::Error::None);
+    std::string text;
+    for (int page = 0; page < pdf.pageCount(); ++page)
+        text += pdf.getAllText(page).text().toStdString();
+    EXPECT_NE(text.find("Product Info - AB-100"), std::string::npos) << text;
+    EXPECT_NE(text.find("Colour TV 100"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tuning range"), std::string::npos) << text;
+    EXPECT_NE(text.find("EUR - Europe"), std::string::npos) << text;
+    // The hidden views and the command buttons are not printed.
+    EXPECT_EQ(text.find("Remote control"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Connections..."), std::string::npos) << text;
 }
 
 } // namespace
