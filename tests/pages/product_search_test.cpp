@@ -4,6 +4,8 @@
 
 #include "app/mainframe.h"
 #include "app/titleband.h"
+#include "data/datamgr.h"
+#include "data/engine_fixture.h"
 #include "fw/command.h"
 #include "fw/controls.h"
 #include "fw/msgbox.h"
@@ -259,6 +261,25 @@ TEST_F(ProductSearch, TheCellsShowTheRecordItsCategoryAndItsFlags) {
     EXPECT_EQ(Cell(99, 0), "");
     // The columns come from the template.
     EXPECT_EQ(Search().List().ColumnCount(), 8);
+}
+
+TEST_F(ProductSearch, TheListReadsItsVisibleRowsInOneBatch) {
+    StartApp();
+    ui::TCellListBox& list = Search().List();
+    list.repaint(); // every category the rows name is in the category table's cache now
+    // A new selection starts with an empty cache of its own: its rows on the screen come in
+    // one call, and the highlighted one is among them.
+    Type("*");
+    auto& manager = dynamic_cast<TDataManagerApiLocal&>(*App().m_manager);
+    data_test::EngineCounter calls(manager.Engine());
+    WildcardButton().click();
+    Settle();
+    list.repaint();
+    EXPECT_EQ(calls["SA_GetFieldEx"], 1);
+    EXPECT_EQ(calls["SA_GetField"], 0);
+    calls.Reset();
+    list.repaint();
+    EXPECT_EQ(calls.Total(), 0);
 }
 
 TEST_F(ProductSearch, SelectProductCommitsTheHighlightedProduct) {
