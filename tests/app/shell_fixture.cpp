@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 
 #include <cstdlib>
@@ -207,6 +208,9 @@ void ShellTest::SetUp() {
     ASSERT_TRUE(m_dir.ok());
     ::setenv("TECORA_INI_DIR", m_dir.path().c_str(), 1);
     ::setenv("KORDATA_CONFIG", "", 1);
+    // An empty tips path means the working directory: keep the notes a run makes there.
+    m_oldCwd = QDir::currentPath().toStdString();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(m_dir.path())));
     std::string list = Discs()[0] + ":" + Discs()[1];
     ::setenv("KORDATA_DISCS", list.c_str(), 1);
     fw::setMessageBoxResponder([this](const fw::MessageBoxRequest& r) {
@@ -220,6 +224,8 @@ void ShellTest::SetUp() {
 void ShellTest::TearDown() {
     m_app.reset();
     DeliverDeletes();
+    if (!m_oldCwd.empty())
+        QDir::setCurrent(QString::fromStdString(m_oldCwd));
     fw::setMessageBoxResponder(nullptr);
     fw::setModalResponder(nullptr);
     fw::setPopupResponder(nullptr);

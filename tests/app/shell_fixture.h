@@ -104,6 +104,7 @@ protected:
     static void DeliverDeletes();
 
     testing_support::TempDir m_dir;
+    std::string m_oldCwd; // files a run makes beside it (an empty tips path) land in m_dir
     std::unique_ptr<TestApp> m_app;
     std::vector<std::string> m_messages; // "caption: text" of every message box
 };
