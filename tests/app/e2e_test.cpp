@@ -6,14 +6,12 @@
 #include "plat/paths.h"
 #include "plat/profile.h"
 #include "support/qtapp.h"
+#include "support/programs.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <fstream>
 #include <map>
@@ -23,92 +21,32 @@ namespace {
 
 using testing_support::TempDir;
 
-std::string program(const char* name) {
-    return plat::programDirectory() + name;
-}
-
-// The sample catalogue, made once for this test program; its discs joined by ':', or empty.
-const std::string& sampleDiscs() {
-    static TempDir dir;
-    static std::string discs = [] {
-        QProcess gen;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        gen.setProcessEnvironment(env);
-        gen.start(QString::fromStdString(program("tecora-sample")),
-                  {"--out", QString::fromStdString(dir.path()), "--scale", "0.1"});
-        if (!gen.waitForFinished(120000) || gen.exitCode() != 0)
-            return std::string();
-        std::string list;
-        for (int d = 1; d <= 16; ++d) {
-            std::string disc = dir.path() + "/disc" + std::to_string(d);
-            if (plat::fileExists(disc + "/INFO.QZL"))
-                list += (list.empty() ? "" : ":") + disc;
-        }
-        return list;
-    }();
-    return discs;
-}
-
-struct Outcome {
-    bool finished = false;
-    int exitCode = -1;
-    std::string errors; // standard error
-};
+using testing_support::programPath;
+using testing_support::readReport;
+using testing_support::sampleDiscs;
+using Outcome = testing_support::TecoraOutcome;
 
 // Runs the program with script, the settings in iniDir and the discs, and waits for its end.
 Outcome runProgram(const std::string& script, const std::string& iniDir, const std::string& discs,
                    const std::string& dataHome, bool remote = false) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TECORA_INI_DIR", QString::fromStdString(iniDir));
-    env.insert("TECORA_TEST_SCRIPT", QString::fromStdString(script));
-    env.insert("KORDATA_DISCS", QString::fromStdString(discs));
-    env.insert("KORDATA_CONFIG", "");
-    env.insert("XDG_DATA_HOME", QString::fromStdString(dataHome));
-    QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    QProcess p;
-    if (!xvfb.isEmpty()) {
-        env.remove("QT_QPA_PLATFORM"); // the program talks to the X server
-        p.setProcessEnvironment(env);
-        QStringList args = {"-a", "-s", "-screen 0 1280x1024x24",
-                            QString::fromStdString(program("tecora")), "/NOSPLASH"};
-        if (remote)
-            args << "/Remote";
-        p.start(xvfb, args);
-    } else {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        QStringList args = {"/nosplash"};
-        if (remote)
-            args << "/Remote";
-        p.start(QString::fromStdString(program("tecora")), args);
-    }
-    Outcome out;
-    out.finished = p.waitForFinished(60000);
-    if (!out.finished)
-        p.kill();
-    out.exitCode = p.exitCode();
-    out.errors = p.readAllStandardError().toStdString();
-    return out;
-}
-
-std::map<std::string, std::string> readReport(const std::string& file) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        if (std::size_t eq = line.find('='); eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-    return values;
+    testing_support::TecoraRun run;
+    run.script = script;
+    run.iniDir = iniDir;
+    run.discs = discs;
+    run.dataHome = dataHome;
+    run.timeoutMs = 60000;
+    if (remote)
+        run.arguments << "/Remote"; // the switch is recognised in any case
+    return testing_support::runTecora(run);
 }
 
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::qtApp();
-        if (!plat::fileExists(program("tecora-sample")))
+        if (!plat::fileExists(programPath("tecora-sample")))
             GTEST_SKIP() << "the sample catalogue generator is not built";
-        if (!plat::fileExists(program("libkordata.so")))
+        if (!plat::fileExists(programPath("libkordata.so")))
             GTEST_SKIP() << "libkordata.so is not built";
     }
     void WriteScript(const std::string& text) { std::ofstream(m_dir.file("script.txt")) << text; }

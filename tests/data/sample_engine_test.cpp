@@ -6,6 +6,7 @@
 #include "fw/msgbox.h"
 #include "plat/paths.h"
 #include "support/qtapp.h"
+#include "support/programs.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -17,28 +18,7 @@
 
 namespace {
 
-// The sample catalogue, made once for this test program; empty when the generator is not
-// built.
-const std::vector<std::string>& sampleDiscs() {
-    static testing_support::TempDir dir;
-    static std::vector<std::string> discs = [] {
-        std::vector<std::string> out;
-        std::string generator = plat::programDirectory() + "tecora-sample";
-        if (!plat::fileExists(generator))
-            return out;
-        std::string command = "QT_QPA_PLATFORM=offscreen '" + generator + "' --out '" + dir.path() +
-                              "' --scale 0.1 >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0)
-            return out;
-        for (int d = 1; d <= 16; ++d) {
-            std::string disc = dir.path() + "/disc" + std::to_string(d);
-            if (plat::fileExists(disc + "/INFO.QZL"))
-                out.push_back(disc);
-        }
-        return out;
-    }();
-    return discs;
-}
+using testing_support::sampleDiscList;
 
 // Reads up to three records of the whole table; the number of records, or -1 when a record
 // could not be read or had no key.
@@ -59,9 +39,9 @@ TEST(Sample, TheLocalDataManagerReadsEveryTable) {
     testing_support::qtApp();
     if (!plat::fileExists(plat::programDirectory() + "tecora-sample"))
         GTEST_SKIP() << "the sample catalogue generator is not built";
-    ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
+    ASSERT_FALSE(sampleDiscList().empty()) << "the sample catalogue could not be made";
     std::string list;
-    for (const std::string& d : sampleDiscs())
+    for (const std::string& d : sampleDiscList())
         list += (list.empty() ? "" : ":") + d;
     ::setenv("KORDATA_CONFIG", "", 1);
     ::setenv("KORDATA_DISCS", list.c_str(), 1);
@@ -72,7 +52,7 @@ TEST(Sample, TheLocalDataManagerReadsEveryTable) {
     TDataManagerApiLocal m(LanguageIndexFromResources());
     m.Start();
     EXPECT_EQ(m.Volume().CurrentDisc(), 1);
-    EXPECT_EQ(m.Volume().Available(), (1u << sampleDiscs().size()) - 1);
+    EXPECT_EQ(m.Volume().Available(), (1u << sampleDiscList().size()) - 1);
 
     TDatabase& db = m.Database();
     std::map<std::string, long> counts = {

@@ -8,15 +8,13 @@
 #include "plat/paths.h"
 #include "plat/profile.h"
 #include "support/qtapp.h"
+#include "support/programs.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <cstdlib>
 #include <fstream>
@@ -27,42 +25,9 @@ namespace {
 
 using testing_support::TempDir;
 
-std::string program(const char* name) {
-    return plat::programDirectory() + name;
-}
-
-// The sample catalogue, made once for this test program; its discs joined by ':', or empty.
-const std::string& sampleDiscs() {
-    static TempDir dir;
-    static std::string discs = [] {
-        QProcess gen;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        gen.setProcessEnvironment(env);
-        gen.start(QString::fromStdString(program("tecora-sample")),
-                  {"--out", QString::fromStdString(dir.path()), "--scale", "0.1"});
-        if (!gen.waitForFinished(120000) || gen.exitCode() != 0)
-            return std::string();
-        std::string list;
-        for (int d = 1; d <= 16; ++d) {
-            std::string disc = dir.path() + "/disc" + std::to_string(d);
-            if (plat::fileExists(disc + "/INFO.QZL"))
-                list += (list.empty() ? "" : ":") + disc;
-        }
-        return list;
-    }();
-    return discs;
-}
-
-std::map<std::string, std::string> readReport(const std::string& file) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        if (std::size_t eq = line.find('='); eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-    return values;
-}
+using testing_support::programPath;
+using testing_support::readReport;
+using testing_support::sampleDiscs;
 
 std::string shotsDirectory() {
     const char* build = std::getenv("TECORA_TEST_BINARY_DIR");
@@ -74,8 +39,8 @@ std::string shotsDirectory() {
 
 TEST(ProductEndToEnd, ANewUserFindsAModelBrowsesItUsesALinkedModelAndAnnotatesIt) {
     testing_support::qtApp();
-    if (!plat::fileExists(program("tecora-sample")) || !plat::fileExists(program("tecora")) ||
-        !plat::fileExists(program("libkordata.so")))
+    if (!plat::fileExists(programPath("tecora-sample")) || !plat::fileExists(programPath("tecora")) ||
+        !plat::fileExists(programPath("libkordata.so")))
         GTEST_SKIP() << "the program, the engine or the sample generator is not built";
     ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
     TempDir work;
@@ -125,31 +90,18 @@ TEST(ProductEndToEnd, ANewUserFindsAModelBrowsesItUsesALinkedModelAndAnnotatesIt
                          "type 2025 kr-410\n" + report("again") + "quit\n";
     std::ofstream(work.file("script.txt")) << script;
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TECORA_INI_DIR", QString::fromStdString(ini.path()));
-    env.insert("TECORA_TEST_SCRIPT", QString::fromStdString(work.file("script.txt")));
-    env.insert("TECORA_TEST_SHOTS", QString::fromStdString(shots));
-    env.insert("KORDATA_DISCS", QString::fromStdString(sampleDiscs()));
-    env.insert("KORDATA_CONFIG", "");
-    env.insert("XDG_DATA_HOME", QString::fromStdString(data.path()));
-    QProcess p;
-    QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (!xvfb.isEmpty()) {
-        env.remove("QT_QPA_PLATFORM");
-        p.setProcessEnvironment(env);
-        p.start(xvfb, {"-a", "-s", "-screen 0 1024x768x24",
-                       QString::fromStdString(program("tecora")), "/NOSPLASH"});
-    } else {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.start(QString::fromStdString(program("tecora")), {"/NOSPLASH"});
-    }
-    bool finished = p.waitForFinished(90000);
-    if (!finished)
-        p.kill();
-    std::string errors = p.readAllStandardError().toStdString();
+    testing_support::TecoraRun run;
+    run.script = work.file("script.txt");
+    run.iniDir = ini.path();
+    run.discs = sampleDiscs();
+    run.dataHome = data.path();
+    run.shots = shots;
+    run.screen = "1024x768x24";
+    testing_support::TecoraOutcome outcome = testing_support::runTecora(run);
+    bool finished = outcome.finished;
+    std::string errors = outcome.errors;
     ASSERT_TRUE(finished) << errors;
-    EXPECT_EQ(p.exitCode(), 0) << errors;
+    EXPECT_EQ(outcome.exitCode, 0) << errors;
     EXPECT_EQ(errors.find("script:"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("message:"), std::string::npos) << errors;
 
