@@ -383,3 +383,207 @@ bool decodeReadReply(std::string_view in, std::span<const FieldRead> reads, Read
 }
 
 } // namespace kordata::wire
+
+// ---- HTTP/1.1 framing ----
+
+namespace kordata::wire {
+namespace {
+
+bool isTokenChar(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != 0;
+}
+
+bool isToken(std::string_view s) {
+    if (s.empty())
+        return false;
+    for (unsigned char c : s)
+        if (!isTokenChar(c))
+            return false;
+    return true;
+}
+
+// A field value: visible bytes, blanks and tabs, and bytes above 0x7F; no other controls.
+bool isFieldValue(std::string_view s) {
+    for (unsigned char c : s)
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+            return false;
+    return true;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool asciiEqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// "HTTP/1.0" or "HTTP/1.1".
+bool parseVersion(std::string_view s, int& minor) {
+    if (s.size() != 8 || s.substr(0, 7) != "HTTP/1." || (s[7] != '0' && s[7] != '1'))
+        return false;
+    minor = s[7] - '0';
+    return true;
+}
+
+// The header fields after the first line, up to the blank line that ends the head (at `end`,
+// the offset just past it). Fields are views into in.
+HeadParse parseFields(std::string_view in, std::size_t from, std::size_t end, HttpHead& head) {
+    head.fields.clear();
+    std::size_t at = from;
+    while (at < end - 2) {
+        std::size_t eol = in.find("\r\n", at);
+        std::string_view line = in.substr(at, eol - at);
+        at = eol + 2;
+        if (line.empty() || line.front() == ' ' || line.front() == '\t')
+            return HeadParse::MALFORMED; // folded lines are obsolete and refused
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || !isToken(line.substr(0, colon)))
+            return HeadParse::MALFORMED;
+        std::string_view value = trimBlanks(line.substr(colon + 1));
+        if (!isFieldValue(value))
+            return HeadParse::MALFORMED;
+        if (head.fields.size() >= MAX_HEAD_FIELDS)
+            return HeadParse::TOO_LARGE;
+        head.fields.emplace_back(line.substr(0, colon), value);
+    }
+    head.length = end;
+    return HeadParse::COMPLETE;
+}
+
+// The end of the head (just past its blank line), npos when it has not all come. A bare LF
+// anywhere in the head makes it malformed.
+HeadParse findHeadEnd(std::string_view in, std::size_t& end) {
+    std::size_t limit = std::min(in.size(), MAX_HEAD_BYTES);
+    for (std::size_t i = 0; i < limit; ++i) {
+        if (in[i] != '\n')
+            continue;
+        if (i == 0 || in[i - 1] != '\r')
+            return HeadParse::MALFORMED;
+        if (i >= 3 && in[i - 2] == '\n' && in[i - 3] == '\r') {
+            end = i + 1;
+            return HeadParse::COMPLETE;
+        }
+        if (i == 1) // a head that starts with a blank line
+            return HeadParse::MALFORMED;
+    }
+    return in.size() >= MAX_HEAD_BYTES ? HeadParse::TOO_LARGE : HeadParse::INCOMPLETE;
+}
+
+} // namespace
+
+std::string_view HttpHead::field(std::string_view name) const {
+    for (const auto& [n, v] : fields)
+        if (asciiEqualNoCase(n, name))
+            return v;
+    return {};
+}
+
+std::size_t HttpHead::fieldCount(std::string_view name) const {
+    std::size_t n = 0;
+    for (const auto& f : fields)
+        n += asciiEqualNoCase(f.first, name) ? 1 : 0;
+    return n;
+}
+
+bool HttpHead::keepAlive() const {
+    // The Connection field is a list; only its "close" and "keep-alive" members matter here.
+    bool close = false, keep = false;
+    for (const auto& [n, v] : fields) {
+        if (!asciiEqualNoCase(n, "Connection"))
+            continue;
+        std::string_view rest = v;
+        while (!rest.empty()) {
+            std::size_t comma = rest.find(',');
+            std::string_view option = trimBlanks(rest.substr(0, comma));
+            close = close || asciiEqualNoCase(option, "close");
+            keep = keep || asciiEqualNoCase(option, "keep-alive");
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+    }
+    return !close && (minor >= 1 || keep);
+}
+
+HeadParse parseRequestHead(std::string_view in, HttpHead& head) {
+    std::size_t lineEnd = in.find("\r\n");
+    if ((lineEnd == std::string_view::npos ? in.size() : lineEnd) > MAX_REQUEST_LINE)
+        return HeadParse::TOO_LONG;
+    std::size_t end = 0;
+    HeadParse found = findHeadEnd(in, end);
+    if (found != HeadParse::COMPLETE)
+        return found;
+    std::string_view line = in.substr(0, lineEnd);
+    std::size_t sp1 = line.find(' ');
+    std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+    if (sp2 == std::string_view::npos || line.find(' ', sp2 + 1) != std::string_view::npos)
+        return HeadParse::MALFORMED;
+    head.method = line.substr(0, sp1);
+    head.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    head.status = 0;
+    if (!isToken(head.method) || head.target.empty() ||
+        !parseVersion(line.substr(sp2 + 1), head.minor))
+        return HeadParse::MALFORMED;
+    for (unsigned char c : head.target)
+        if (c <= 0x20 || c >= 0x7F)
+            return HeadParse::MALFORMED;
+    return parseFields(in, lineEnd + 2, end, head);
+}
+
+HeadParse parseResponseHead(std::string_view in, HttpHead& head) {
+    std::size_t end = 0;
+    HeadParse found = findHeadEnd(in, end);
+    if (found != HeadParse::COMPLETE)
+        return found;
+    std::size_t lineEnd = in.find("\r\n");
+    std::string_view line = in.substr(0, lineEnd);
+    // "HTTP/1.1 200 OK": the version, three digits, a blank and any reason.
+    if (line.size() < 12 || !parseVersion(line.substr(0, 8), head.minor) || line[8] != ' ')
+        return HeadParse::MALFORMED;
+    int status = 0;
+    for (std::size_t i = 9; i < 12; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return HeadParse::MALFORMED;
+        status = status * 10 + (line[i] - '0');
+    }
+    if (line.size() > 12 && line[12] != ' ')
+        return HeadParse::MALFORMED;
+    if (!isFieldValue(line.substr(std::min<std::size_t>(13, line.size()))))
+        return HeadParse::MALFORMED;
+    head.method = head.target = {};
+    head.status = status;
+    return parseFields(in, lineEnd + 2, end, head);
+}
+
+bool parseContentLength(std::string_view text, std::size_t limit, std::size_t& value) {
+    if (text.empty() || text.size() > 19)
+        return false;
+    std::size_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (n > limit)
+        return false;
+    value = n;
+    return true;
+}
+
+} // namespace kordata::wire

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kordata::wire {
@@ -129,5 +130,45 @@ inline constexpr std::size_t MAX_QUERY_BODY = 2048; // bodies longer go by POST
 
 // The data of a slot without its trailing zero bytes.
 std::string_view trimZeros(const std::uint8_t* slot, std::size_t length);
+
+// ---- HTTP/1.1 framing ----
+// The heads of the HTTP messages that carry these bodies, as the client and the server parse
+// them: strict (CRLF line ends, token names, no folded lines, no control bytes in values) and
+// bounded, with views into the caller's buffer. A body is framed by Content-Length only.
+
+inline constexpr std::size_t MAX_HEAD_BYTES = 16384;  // request or status line and headers
+inline constexpr std::size_t MAX_REQUEST_LINE = 8192; // a longer request line: 414
+inline constexpr std::size_t MAX_HEAD_FIELDS = 64;
+// The largest reply body a client accepts: a read reply of the most slots and data.
+inline constexpr std::size_t MAX_REPLY_BYTES = MAX_READ_DATA + 8 * MAX_READS + 4096;
+
+struct HttpHead {
+    std::string_view method; // requests
+    std::string_view target; // requests
+    int status = 0;          // responses
+    int minor = 1;           // HTTP/1.<minor>
+    std::size_t length = 0;  // bytes of the head, its blank line included
+    std::vector<std::pair<std::string_view, std::string_view>> fields;
+
+    // The value of the first field of that name (ASCII case ignored), and how many there are.
+    std::string_view field(std::string_view name) const;
+    std::size_t fieldCount(std::string_view name) const;
+    // Whether the connection stays open after this message (HTTP/1.1 unless "close";
+    // HTTP/1.0 only with "keep-alive").
+    bool keepAlive() const;
+};
+
+enum class HeadParse {
+    COMPLETE,   // head filled in
+    INCOMPLETE, // no blank line yet, and within the limits
+    MALFORMED,  // 400
+    TOO_LONG,   // the request line is longer than MAX_REQUEST_LINE: 414
+    TOO_LARGE,  // the head is longer than MAX_HEAD_BYTES or has too many fields: 400
+};
+HeadParse parseRequestHead(std::string_view in, HttpHead& head);
+HeadParse parseResponseHead(std::string_view in, HttpHead& head);
+
+// A Content-Length value: digits only, no larger than limit.
+bool parseContentLength(std::string_view text, std::size_t limit, std::size_t& value);
 
 } // namespace kordata::wire

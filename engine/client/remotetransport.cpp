@@ -1,15 +1,16 @@
 #include "engine/client/remotetransport.h"
 
+#include "engine/client/httpconnection.h"
+
 #include "engine/keyorder.h"
 #include "engine/kordata.h"
 #include "engine/wire.h"
 #include "plat/util.h"
 
-#include <httplib.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace kordata {
 namespace {
@@ -26,40 +27,6 @@ bool numberText(const char* text, long long& out) {
 }
 
 } // namespace
-
-// One kept-alive connection to the server.
-class RemoteTransport::Connection {
-public:
-    Connection(const RemoteAddress& address, const RemoteOptions& options) {
-        if (address.tls) {
-            auto tls = std::make_unique<httplib::SSLClient>(address.host, address.port);
-            tls->enable_server_certificate_verification(true);
-            if (!options.caFile.empty())
-                tls->set_ca_cert_path(options.caFile);
-            m_client = std::move(tls);
-        } else {
-            m_client = std::make_unique<httplib::ClientImpl>(address.host, address.port);
-        }
-        auto split = [](std::chrono::milliseconds t, auto&& set) {
-            set(static_cast<time_t>(t.count() / 1000),
-                static_cast<time_t>(t.count() % 1000) * 1000);
-        };
-        split(options.connectTimeout,
-              [&](time_t s, time_t us) { m_client->set_connection_timeout(s, us); });
-        split(options.callTimeout, [&](time_t s, time_t us) { m_client->set_read_timeout(s, us); });
-        split(options.callTimeout,
-              [&](time_t s, time_t us) { m_client->set_write_timeout(s, us); });
-        m_client->set_keep_alive(true);
-        m_client->set_tcp_nodelay(true);
-        m_client->set_follow_location(false);
-    }
-
-    httplib::ClientImpl& client() { return *m_client; }
-    bool used = false;
-
-private:
-    std::unique_ptr<httplib::ClientImpl> m_client;
-};
 
 struct RemoteTransport::Snapshot {
     std::vector<TableInfo> tables;
@@ -121,7 +88,10 @@ RemoteOptions RemoteOptions::fromEnvironment() {
 }
 
 RemoteTransport::RemoteTransport(RemoteAddress address, RemoteOptions options)
-    : m_address(std::move(address)), m_options(std::move(options)) {}
+    : m_address(std::move(address)), m_options(std::move(options)) {
+    if (m_address.tls)
+        m_tls = std::make_unique<TlsContext>(m_options.caFile);
+}
 
 RemoteTransport::~RemoteTransport() = default;
 
@@ -130,53 +100,47 @@ std::uint64_t RemoteTransport::requests() const {
     return m_requests;
 }
 
-std::unique_ptr<RemoteTransport::Connection> RemoteTransport::acquire(bool& reused) {
+std::unique_ptr<HttpConnection> RemoteTransport::acquire(bool& reused) {
     {
         std::lock_guard lock(m_mutex);
         ++m_requests;
         if (!m_idle.empty()) {
-            std::unique_ptr<Connection> c = std::move(m_idle.back());
+            std::unique_ptr<HttpConnection> c = std::move(m_idle.back());
             m_idle.pop_back();
-            reused = c->used;
+            reused = true;
             return c;
         }
     }
     reused = false;
-    return std::make_unique<Connection>(m_address, m_options);
+    return HttpConnection::open(m_address.host, m_address.port, m_tls.get(),
+                                m_options.connectTimeout, m_options.callTimeout);
 }
 
-void RemoteTransport::release(std::unique_ptr<Connection> connection) {
-    connection->used = true;
+void RemoteTransport::release(std::unique_ptr<HttpConnection> connection) {
+    if (!connection->reusable())
+        return;
     std::lock_guard lock(m_mutex);
     if (m_idle.size() < m_options.idleConnections)
         m_idle.push_back(std::move(connection));
 }
 
 int RemoteTransport::call(const char* path, const std::string* body, std::string& reply) {
-    bool queryGet = body != nullptr && path != std::string_view(wire::PATH_RESCAN) &&
-                    body->size() <= wire::MAX_QUERY_BODY;
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool reused = false;
-        std::unique_ptr<Connection> c = acquire(reused);
-        auto started = std::chrono::steady_clock::now();
-        // A short query goes as a GET, in one packet; a long one as a POST.
-        httplib::Result r =
-            body == nullptr ? c->client().Get(path)
-            : queryGet ? c->client().Get(std::string(path) + "?q=" + wire::percentEncode(*body))
-                       : c->client().Post(path, *body, wire::CONTENT_TYPE);
-        if (r) {
-            int status = r->status;
-            if (status != 200)
-                return SA_ERR_REMOTE; // the connection may be in any state: dropped
-            reply = std::move(r->body);
+        std::unique_ptr<HttpConnection> c = acquire(reused);
+        if (!c)
+            return SA_ERR_CONNECT;
+        int status = 0;
+        auto deadline = HttpConnection::Clock::now() + m_options.callTimeout;
+        HttpConnection::Outcome outcome = c->exchange(path, body, deadline, status, reply);
+        if (outcome == HttpConnection::Outcome::OK) {
             release(std::move(c));
-            return 0;
+            return status == 200 ? 0 : SA_ERR_REMOTE;
         }
-        // A kept-alive connection the server closed meanwhile fails at once: that request
-        // is tried once more on a new connection. Anything slower is the server's silence.
-        auto elapsed = std::chrono::steady_clock::now() - started;
-        if (!reused || r.error() == httplib::Error::ConnectionTimeout ||
-            elapsed > m_options.callTimeout / 4)
+        // A kept-alive connection the server closed meanwhile fails at once, before any
+        // reply: that request is tried once more on a new connection. Anything else is the
+        // server's failure or silence.
+        if (!reused || outcome != HttpConnection::Outcome::CLOSED)
             break;
     }
     return SA_ERR_CONNECT;

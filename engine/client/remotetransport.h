@@ -48,6 +48,9 @@ struct RemoteOptions {
     static RemoteOptions fromEnvironment();
 };
 
+class HttpConnection;
+class TlsContext;
+
 class RemoteTransport : public Transport {
 public:
     RemoteTransport(RemoteAddress address, RemoteOptions options);
@@ -67,7 +70,6 @@ public:
     std::uint64_t requests() const;
 
 private:
-    class Connection;
     struct Snapshot;
     struct Prefetched {
         std::string step; // normalised encoding
@@ -80,8 +82,8 @@ private:
     // Sends one request (POST when body is set, else GET); 0 with the reply body, or
     // SA_ERR_CONNECT / SA_ERR_REMOTE.
     int call(const char* path, const std::string* body, std::string& reply);
-    std::unique_ptr<Connection> acquire(bool& reused);
-    void release(std::unique_ptr<Connection> connection);
+    std::unique_ptr<HttpConnection> acquire(bool& reused);
+    void release(std::unique_ptr<HttpConnection> connection);
 
     std::shared_ptr<const Snapshot> snapshot();
     int fetchSnapshot(std::shared_ptr<const Snapshot>& out);
@@ -95,9 +97,10 @@ private:
 
     const RemoteAddress m_address;
     const RemoteOptions m_options;
+    std::unique_ptr<TlsContext> m_tls; // for https
 
     mutable std::mutex m_mutex;
-    std::vector<std::unique_ptr<Connection>> m_idle;
+    std::vector<std::unique_ptr<HttpConnection>> m_idle;
     std::shared_ptr<const Snapshot> m_snapshot;
     std::uint64_t m_requests = 0;
 

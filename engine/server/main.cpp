@@ -1,22 +1,21 @@
 // kordatad: the data server of remote mode (see usageText in options.cpp, or kordatad --help).
-// The HTTP layer: routes, limits, the worker pool, TLS, the signals that stop it. What a
-// request means is the service's (service.h) and the documents' (documents.h) business.
+// The routes of the HTTP server (httpserver.h), its limits and the signals that stop it. What
+// a request means is the service's (service.h) and the documents' (documents.h) business.
 #include "engine/core.h"
 #include "engine/discovery.h"
 #include "engine/infofile.h"
 #include "engine/server/documents.h"
+#include "engine/server/httpserver.h"
 #include "engine/server/options.h"
 #include "engine/server/service.h"
 #include "engine/wire.h"
 #include "plat/profile.h"
+#include "plat/util.h"
 
-#include <httplib.h>
-
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <functional>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -25,58 +24,6 @@ namespace {
 
 using namespace kordata;
 using namespace kordata::server;
-
-// Runs the server's connections on a fixed set of workers; once `limit` accepted connections
-// wait, the accepting thread waits too, and new connections stay in the kernel's backlog.
-class BoundedPool : public httplib::TaskQueue {
-public:
-    BoundedPool(std::size_t threads, std::size_t limit) : m_limit(std::max<std::size_t>(limit, 1)) {
-        for (std::size_t i = 0; i < threads; ++i)
-            m_workers.emplace_back([this] { work(); });
-    }
-
-    void enqueue(std::function<void()> fn) override {
-        std::unique_lock lock(m_mutex);
-        m_space.wait(lock, [this] { return m_jobs.size() < m_limit || m_shutdown; });
-        m_jobs.push_back(std::move(fn));
-        m_ready.notify_one();
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_shutdown = true;
-        }
-        m_ready.notify_all();
-        m_space.notify_all();
-        for (std::thread& t : m_workers)
-            t.join();
-    }
-
-private:
-    void work() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return !m_jobs.empty() || m_shutdown; });
-                if (m_jobs.empty())
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            m_space.notify_one();
-            job();
-        }
-    }
-
-    const std::size_t m_limit;
-    std::mutex m_mutex;
-    std::condition_variable m_ready, m_space;
-    std::deque<std::function<void()>> m_jobs;
-    std::vector<std::thread> m_workers;
-    bool m_shutdown = false;
-};
 
 std::string absolute(const std::string& dir) {
     std::string d = dir;
@@ -108,17 +55,55 @@ std::vector<FoundDirectory> givenDiscs(const std::vector<std::string>& dirs, con
     return found;
 }
 
-void setBinary(httplib::Response& res, Reply reply) {
+void setBinary(HttpResponse& res, Reply reply) {
     res.status = reply.status;
-    if (reply.status == 200)
-        res.set_content(std::move(reply.body), wire::CONTENT_TYPE);
-    else
-        res.set_content(std::move(reply.body), "text/plain");
+    res.contentType = reply.status == 200 ? wire::CONTENT_TYPE : "text/plain";
+    res.body = std::move(reply.body);
 }
 
-// The bytes a Range header asks for, as httplib parsed it ((first, last), -1 for none); false
-// when the range cannot be served.
-bool byteRange(const httplib::Range& range, std::uint64_t size, std::uint64_t& offset,
+// A Range field's byte ranges: (first, last) with -1 for none, as "bytes=0-9", "bytes=5-" and
+// "bytes=-3" write them; false when it is not of that form.
+bool parseRanges(std::string_view text, std::vector<std::pair<long long, long long>>& out) {
+    out.clear();
+    if (text.size() < 6 || !plat::equalsNoCase(text.substr(0, 6), "bytes="))
+        return false;
+    text.remove_prefix(6);
+    auto number = [](std::string_view s, long long& v) {
+        if (s.empty() || s.size() > 18)
+            return false;
+        v = 0;
+        for (char c : s) {
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        return true;
+    };
+    while (!text.empty()) {
+        std::size_t comma = text.find(',');
+        std::string_view part = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        while (!part.empty() && (part.front() == ' ' || part.front() == '\t'))
+            part.remove_prefix(1);
+        while (!part.empty() && (part.back() == ' ' || part.back() == '\t'))
+            part.remove_suffix(1);
+        std::size_t dash = part.find('-');
+        if (dash == std::string_view::npos)
+            return false;
+        long long first = -1, last = -1;
+        if (dash > 0 && !number(part.substr(0, dash), first))
+            return false;
+        if (dash + 1 < part.size() && !number(part.substr(dash + 1), last))
+            return false;
+        if ((first < 0 && last < 0) || (first >= 0 && last >= 0 && last < first))
+            return false;
+        out.emplace_back(first, last);
+    }
+    return !out.empty();
+}
+
+// The bytes a range asks for of a file of size bytes; false when it cannot be served.
+bool byteRange(std::pair<long long, long long> range, std::uint64_t size, std::uint64_t& offset,
                std::uint64_t& length) {
     auto [first, last] = range;
     if (size == 0)
@@ -130,7 +115,7 @@ bool byteRange(const httplib::Range& range, std::uint64_t size, std::uint64_t& o
         offset = size - length;
         return true;
     }
-    if (static_cast<std::uint64_t>(first) >= size || (last >= 0 && last < first))
+    if (static_cast<std::uint64_t>(first) >= size)
         return false;
     offset = static_cast<std::uint64_t>(first);
     std::uint64_t end = last < 0 ? size - 1 : std::min<std::uint64_t>(last, size - 1);
@@ -138,144 +123,129 @@ bool byteRange(const httplib::Range& range, std::uint64_t size, std::uint64_t& o
     return true;
 }
 
-void serveDocument(DataService& service, const httplib::Request& req, httplib::Response& res) {
+void serveDocument(DataService& service, const HttpRequest& req, HttpResponse& res) {
     service.counted();
-    // The range is served here; httplib would otherwise cut this handler's answer again,
-    // error texts included. The request object is the server's own, not a constant.
-    httplib::Ranges ranges = req.ranges;
-    const_cast<httplib::Request&>(req).ranges.clear();
-    if (req.get_param_value_count("name") != 1) {
-        res.status = 400;
-        res.set_content("one document name is needed\n", "text/plain");
+    std::vector<std::pair<std::string, std::string>> params;
+    std::string name;
+    int names = 0;
+    if (parseQuery(req.query, params))
+        for (auto& [key, value] : params)
+            if (key == "name") {
+                ++names;
+                name = std::move(value);
+            }
+    if (names != 1) {
+        res.text(400, "one document name is needed\n");
         return;
     }
     // One range at most: a list of ranges could ask for the same bytes many times over.
-    if (ranges.size() > 1) {
-        res.status = 416;
-        res.set_content("one range at most\n", "text/plain");
+    std::vector<std::pair<long long, long long>> ranges;
+    std::string_view rangeField = req.field("Range");
+    if (!rangeField.empty() && !parseRanges(rangeField, ranges)) {
+        res.text(416, "range not satisfiable\n");
         return;
     }
-    DocumentFile file = openDocument(service.discs(), req.get_param_value("name"));
+    if (ranges.size() > 1) {
+        res.text(416, "one range at most\n");
+        return;
+    }
+    DocumentFile file = openDocument(service.discs(), name);
     switch (file.status()) {
     case DocumentFile::Status::OPENED:
         break;
     case DocumentFile::Status::BAD_NAME:
-        res.status = 400;
-        res.set_content("not a document name\n", "text/plain");
+        res.text(400, "not a document name\n");
         return;
     case DocumentFile::Status::OUTSIDE:
-        res.status = 403;
-        res.set_content("outside the disc\n", "text/plain");
+        res.text(403, "outside the disc\n");
         return;
     case DocumentFile::Status::MISSING:
-        res.status = 404;
-        res.set_content("no such document\n", "text/plain");
+        res.text(404, "no such document\n");
         return;
     }
     std::uint64_t size = file.size(), offset = 0, length = size;
     if (!ranges.empty()) {
         if (!byteRange(ranges.front(), size, offset, length)) {
-            res.status = 416;
-            res.set_header("Content-Range", "bytes */" + std::to_string(size));
-            res.set_content("range not satisfiable\n", "text/plain");
+            res.fields.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            res.text(416, "range not satisfiable\n");
             return;
         }
         res.status = 206;
-        res.set_header("Content-Range", "bytes " + std::to_string(offset) + "-" +
-                                            std::to_string(offset + length - 1) + "/" +
-                                            std::to_string(size));
+        res.fields.emplace_back("Content-Range", "bytes " + std::to_string(offset) + "-" +
+                                                     std::to_string(offset + length - 1) + "/" +
+                                                     std::to_string(size));
     }
-    res.set_header("Accept-Ranges", "bytes");
-    const char* type = documentContentType(file.path());
-    int fd = file.release();
-    res.set_content_provider(
-        static_cast<std::size_t>(length), type,
-        [fd, offset](std::size_t at, std::size_t wanted, httplib::DataSink& sink) {
-            char buffer[65536];
-            std::uint64_t from = offset + at;
-            while (wanted > 0) {
-                ssize_t n =
-                    ::pread(fd, buffer, std::min(wanted, sizeof buffer), static_cast<off_t>(from));
-                if (n <= 0)
-                    return false;
-                if (!sink.write(buffer, static_cast<std::size_t>(n)))
-                    return false;
-                from += static_cast<std::uint64_t>(n);
-                wanted -= static_cast<std::size_t>(n);
-            }
-            return true;
-        },
-        [fd](bool) { ::close(fd); });
+    res.fields.emplace_back("Accept-Ranges", "bytes");
+    res.contentType = documentContentType(file.path());
+    res.body.clear();
+    res.file = file.release();
+    res.fileOffset = offset;
+    res.fileLength = length;
 }
 
-void route(httplib::Server& http, DataService& service) {
-    http.Get(wire::PATH_HEALTH, [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(service.health(), "application/json");
-    });
-    http.Get(wire::PATH_CATALOGUE, [&](const httplib::Request&, httplib::Response& res) {
-        setBinary(res, service.catalogue());
-    });
-    // Bodies are read here, within MAX_REQUEST_BYTES whatever their transfer coding (the
-    // library bounds only bodies that state their length).
-    auto post = [&](const char* path, Reply (DataService::*answer)(std::string_view)) {
-        http.Post(path, [&service, answer](const httplib::Request&, httplib::Response& res,
-                                           const httplib::ContentReader& reader) {
-            std::string body;
-            bool within = reader([&body](const char* data, std::size_t n) {
-                if (body.size() + n > wire::MAX_REQUEST_BYTES)
-                    return false;
-                body.append(data, n);
+// count, position and read: the body of a POST, or the parameter q of a GET.
+void serveQuery(const HttpRequest& req, HttpResponse& res,
+                const std::function<Reply(std::string_view)>& answer) {
+    if (req.method == "POST") {
+        setBinary(res, answer(req.body));
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> params;
+    const std::string* q = nullptr;
+    int count = 0;
+    if (parseQuery(req.query, params))
+        for (const auto& [key, value] : params)
+            if (key == "q") {
+                ++count;
+                q = &value;
+            }
+    if (count != 1) {
+        res.text(400, "one query is needed\n");
+        return;
+    }
+    setBinary(res, answer(*q));
+}
+
+void route(DataService& service, const HttpRequest& req, HttpResponse& res) {
+    using Method = std::string_view;
+    auto allow = [&](std::initializer_list<Method> methods) {
+        for (Method m : methods)
+            if (req.method == m)
                 return true;
-            });
-            if (!within) {
-                res.status = 413;
-                res.set_header("Connection", "close");
-                res.set_content("request too large\n", "text/plain");
-                return;
-            }
-            setBinary(res, (service.*answer)(body));
-        });
-        http.Get(path, [&service, answer](const httplib::Request& req, httplib::Response& res) {
-            if (req.get_param_value_count("q") != 1) {
-                res.status = 400;
-                res.set_content("one query is needed\n", "text/plain");
-                return;
-            }
-            setBinary(res, (service.*answer)(req.get_param_value("q")));
-        });
+        std::string list;
+        for (Method m : methods)
+            list += (list.empty() ? "" : ", ") + std::string(m == "GET" ? "GET, HEAD" : m);
+        res.fields.emplace_back("Allow", list);
+        res.text(405, "method not allowed\n");
+        return false;
     };
-    http.Post(wire::PATH_RESCAN, [&](const httplib::Request&, httplib::Response& res) {
-        setBinary(res, service.rescan());
-    });
-    post(wire::PATH_COUNT, &DataService::count);
-    post(wire::PATH_POSITION, &DataService::position);
-    post(wire::PATH_READ, &DataService::read);
-    http.Get(wire::PATH_DOCUMENT, [&](const httplib::Request& req, httplib::Response& res) {
-        serveDocument(service, req, res);
-    });
-    // Only documents have ranges; on any other request a Range header is ignored rather
-    // than let cut a binary reply.
-    // Clients of this service state their bodies' length; a body in chunks is refused before
-    // it is read.
-    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (req.has_header("Transfer-Encoding")) {
-            res.status = 411;
-            res.set_content("a request body needs its length\n", "text/plain");
-            return httplib::Server::HandlerResponse::Handled;
+    std::string_view path = req.path;
+    if (path == wire::PATH_HEALTH) {
+        if (allow({"GET"})) {
+            res.contentType = "application/json";
+            res.body = service.health();
         }
-        if (req.path != wire::PATH_DOCUMENT)
-            const_cast<httplib::Request&>(req).ranges.clear();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            res.set_content(std::to_string(res.status) + "\n", "text/plain");
-    });
-    http.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-            res.status = 500;
-            res.set_content("internal error\n", "text/plain");
-        });
+    } else if (path == wire::PATH_CATALOGUE) {
+        if (allow({"GET"}))
+            setBinary(res, service.catalogue());
+    } else if (path == wire::PATH_COUNT) {
+        if (allow({"GET", "POST"}))
+            serveQuery(req, res, [&](std::string_view b) { return service.count(b); });
+    } else if (path == wire::PATH_POSITION) {
+        if (allow({"GET", "POST"}))
+            serveQuery(req, res, [&](std::string_view b) { return service.position(b); });
+    } else if (path == wire::PATH_READ) {
+        if (allow({"GET", "POST"}))
+            serveQuery(req, res, [&](std::string_view b) { return service.read(b); });
+    } else if (path == wire::PATH_RESCAN) {
+        if (allow({"POST"}))
+            setBinary(res, service.rescan());
+    } else if (path == wire::PATH_DOCUMENT) {
+        if (allow({"GET"}))
+            serveDocument(service, req, res);
+    } else {
+        res.text(404, "not found\n");
+    }
 }
 
 bool isLoopback(const std::string& host) {
@@ -331,41 +301,29 @@ int main(int argc, char** argv) {
     serviceOptions.rescanInterval = std::chrono::seconds(options.rescanInterval);
     DataService service(std::move(transport), serviceOptions);
 
-    std::unique_ptr<httplib::Server> http;
-    if (!options.tlsCert.empty()) {
-        auto tls =
-            std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
-        if (!tls->is_valid()) {
-            std::fprintf(stderr, "kordatad: cannot use the certificate %s with the key %s\n",
-                         options.tlsCert.c_str(), options.tlsKey.c_str());
-            return 1;
-        }
-        http = std::move(tls);
-    } else {
-        http = std::make_unique<httplib::Server>();
-        if (!isLoopback(options.host))
-            std::fprintf(stderr, "kordatad: serving %s without TLS\n", options.host.c_str());
+    HttpServerOptions httpOptions;
+    httpOptions.threads = static_cast<std::size_t>(options.threads);
+    httpOptions.connections = static_cast<std::size_t>(options.threads + options.queue);
+    httpOptions.timeout = std::chrono::seconds(options.timeout);
+    httpOptions.tlsCert = options.tlsCert;
+    httpOptions.tlsKey = options.tlsKey;
+    HttpServer http(httpOptions, [&service](const HttpRequest& req, HttpResponse& res) {
+        route(service, req, res);
+    });
+    if (!http.prepareTls(error)) {
+        std::fprintf(stderr, "kordatad: %s\n", error.c_str());
+        return 1;
     }
-    std::size_t threads = static_cast<std::size_t>(options.threads);
-    std::size_t queue = static_cast<std::size_t>(options.queue);
-    http->new_task_queue = [threads, queue] { return new BoundedPool(threads, queue); };
-    http->set_payload_max_length(wire::MAX_REQUEST_BYTES);
-    http->set_read_timeout(options.timeout, 0);
-    http->set_write_timeout(options.timeout, 0);
-    http->set_keep_alive_timeout(options.timeout);
-    http->set_keep_alive_max_count(100000);
-    http->set_tcp_nodelay(true);
-    route(*http, service);
+    if (options.tlsCert.empty() && !isLoopback(options.host))
+        std::fprintf(stderr, "kordatad: serving %s without TLS\n", options.host.c_str());
 
-    int port = options.port;
-    if (port == 0) {
-        port = http->bind_to_any_port(options.host);
-        if (port <= 0) {
+    int port = http.listen(options.host, options.port);
+    if (port <= 0) {
+        if (options.port == 0)
             std::fprintf(stderr, "kordatad: cannot listen on %s\n", options.host.c_str());
-            return 1;
-        }
-    } else if (!http->bind_to_port(options.host, port)) {
-        std::fprintf(stderr, "kordatad: cannot listen on %s:%d\n", options.host.c_str(), port);
+        else
+            std::fprintf(stderr, "kordatad: cannot listen on %s:%d\n", options.host.c_str(),
+                         options.port);
         return 1;
     }
     if (!options.portFile.empty() &&
@@ -380,9 +338,9 @@ int main(int argc, char** argv) {
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        http->stop();
+        http.stop();
     });
-    bool ok = http->listen_after_bind();
+    bool ok = http.run();
     // The server may end without a signal; the stopper is woken so that it can be joined.
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();

@@ -1,0 +1,89 @@
+// kordatad's HTTP/1.1 server: kept-alive connections (TLS when a certificate is given) served
+// by a fixed set of worker threads that share one epoll set. A worker reads a request, calls
+// the handler on its own thread and writes the reply, so a request costs one read and one
+// write on the socket and no hand-off between threads; idle connections hold no worker.
+//
+// What it holds to: at most `connections` connections are open (beyond them new ones wait in
+// the kernel's backlog); a request's head and body must all arrive within `timeout` of its
+// first byte, an idle connection is closed after `timeout`, and writing a reply may stall for
+// at most `timeout` at a time; heads are parsed strictly within the limits of wire.h, bodies
+// need a Content-Length of at most MAX_REQUEST_BYTES; a malformed request is answered with
+// its error status and the connection closed. Nothing about requests is logged. run() and
+// stop() may be called from different threads; the handler is called from many at once.
+#pragma once
+
+#include "engine/wire.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kordata::server {
+
+struct HttpRequest {
+    std::string_view method; // "GET", "POST"; a HEAD request comes as "GET"
+    std::string_view path;   // the target up to '?'
+    std::string_view query;  // after '?', still percent-encoded
+    const wire::HttpHead* head = nullptr;
+    std::string_view body;
+    bool headOnly = false; // HEAD: the reply's body is not sent
+
+    std::string_view field(std::string_view name) const { return head->field(name); }
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType = "text/plain";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> fields; // further header fields
+    // A part of a file sent after the body (documents): the server closes the descriptor.
+    int file = -1;
+    std::uint64_t fileOffset = 0, fileLength = 0;
+    bool close = false; // close the connection after this reply
+
+    void text(int code, std::string message) {
+        status = code;
+        contentType = "text/plain";
+        body = std::move(message);
+    }
+};
+
+// The decoded parameters of a query ("a=1&b=%20"); false when an escape is malformed.
+bool parseQuery(std::string_view query, std::vector<std::pair<std::string, std::string>>& out);
+
+struct HttpServerOptions {
+    std::size_t threads = 64;      // requests handled at once
+    std::size_t connections = 128; // connections open at once
+    std::chrono::milliseconds timeout{5000};
+    std::string tlsCert, tlsKey; // PEM files: HTTPS when set
+};
+
+class HttpServer {
+public:
+    using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
+
+    HttpServer(HttpServerOptions options, Handler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Loads the certificate and key when TLS is asked for; false with a message.
+    bool prepareTls(std::string& error);
+    // Binds and listens on host:port (0: any free port); the port, or -1.
+    int listen(const std::string& host, int port);
+    // Serves until stop(); false when it could not start.
+    bool run();
+    // Ends run(): requests being handled are answered, then every connection is closed.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace kordata::server
