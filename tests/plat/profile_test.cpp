@@ -148,7 +148,8 @@ TEST(ProfileFile, RefusedWritesLeaveTheFileAlone) {
 TEST(ProfileFile, DamagedLinesAreSkipped) {
     TempDir dir;
     std::string path = dir.file("bad.ini");
-    std::string content("[Sec\n=novalue\n\xff\xfe garbage\nkey=ok\n[]\n\0\0binary=1\n", 48);
+    const char raw[] = "[Sec\n=novalue\n\xff\xfe garbage\nkey=ok\n[]\n\0\0binary=1\n";
+    std::string content(raw, sizeof raw - 1); // the zero bytes belong to the file
     writeFile(path, content);
     ProfileFile ini(path);
     EXPECT_EQ(ini.readString("Sec", "key"), "ok");
