@@ -53,7 +53,8 @@ std::string_view TField::Field(int i) const {
 std::size_t TField::Get(int i, char* buffer, std::size_t maximum) const {
     std::string_view field = Field(i);
     std::size_t n = std::min(field.size(), maximum);
-    std::memcpy(buffer, field.data(), n);
+    if (n > 0) // an empty field may have no text behind it
+        std::memcpy(buffer, field.data(), n);
     buffer[n] = '\0';
     return n;
 }

@@ -9,7 +9,8 @@ void copyBounded(char* dst, std::size_t n, std::string_view src) {
     if (dst == nullptr || n == 0)
         return;
     std::size_t len = std::min(src.size(), n - 1);
-    std::memmove(dst, src.data(), len);
+    if (len > 0) // an empty view may have no data at all
+        std::memmove(dst, src.data(), len);
     dst[len] = '\0';
 }
 
@@ -28,7 +29,8 @@ void copyPadded(char* dst, std::size_t n, std::string_view src) {
     if (dst == nullptr || n == 0)
         return;
     std::size_t len = std::min(src.size(), n - 1);
-    std::memmove(dst, src.data(), len);
+    if (len > 0)
+        std::memmove(dst, src.data(), len);
     std::memset(dst + len, 0, n - len);
 }
 
