@@ -330,7 +330,16 @@ std::string percentEncode(std::string_view bytes) {
 }
 
 std::string_view trimZeros(const std::uint8_t* slot, std::size_t length) {
+    // Record slots are mostly zeros past their data: those are skipped 16 bytes at a time.
     std::size_t n = length;
+    while (n >= 16) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, slot + n - 16, 8);
+        std::memcpy(&b, slot + n - 8, 8);
+        if ((a | b) != 0)
+            break;
+        n -= 16;
+    }
     while (n > 0 && slot[n - 1] == 0)
         --n;
     return std::string_view(reinterpret_cast<const char*>(slot), n);

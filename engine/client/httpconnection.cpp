@@ -333,18 +333,18 @@ HttpConnection::Outcome HttpConnection::exchange(const char* path, const std::st
         if (p == wire::HeadParse::COMPLETE)
             break;
         if (p != wire::HeadParse::INCOMPLETE)
-            return Outcome::FAILED;
+            return Outcome::BAD_REPLY;
     }
     // Only bodies of a stated length, and no interim replies: kordatad sends neither.
     std::size_t length = 0;
     if (head.status < 200 || head.fieldCount("Transfer-Encoding") != 0 ||
         head.fieldCount("Content-Length") != 1 ||
         !wire::parseContentLength(head.field("Content-Length"), wire::MAX_REPLY_BYTES, length))
-        return Outcome::FAILED;
+        return Outcome::BAD_REPLY;
     bool keepAlive = head.keepAlive();
     std::size_t headLength = head.length, total = headLength + length;
     if (have > total)
-        return Outcome::FAILED; // more than one reply: the exchange is out of step
+        return Outcome::BAD_REPLY; // more than one reply: the exchange is out of step
     if (m_in.size() < total)
         m_in.resize(total);
     while (have < total) {

@@ -39,9 +39,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     enum class Outcome {
-        OK,     // a complete reply (any status)
-        CLOSED, // the server closed the connection before a byte of the reply came
-        FAILED, // any other failure: the connection is unusable
+        OK,        // a complete reply (any status)
+        CLOSED,    // the server closed the connection before a byte of the reply came
+        BAD_REPLY, // what came is not a reply within the framing and limits
+        FAILED,    // the connection failed or the deadline passed
     };
 
     // Connects to host:port within connectTimeout and, with tls, makes the TLS handshake and

@@ -140,6 +140,8 @@ int RemoteTransport::call(const char* path, const std::string* body, std::string
         // A kept-alive connection the server closed meanwhile fails at once, before any
         // reply: that request is tried once more on a new connection. Anything else is the
         // server's failure or silence.
+        if (outcome == HttpConnection::Outcome::BAD_REPLY)
+            return SA_ERR_REMOTE;
         if (!reused || outcome != HttpConnection::Outcome::CLOSED)
             break;
     }

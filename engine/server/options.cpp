@@ -177,16 +177,18 @@ OPTIONS
               Clients then use protocol "https".
 
        --threads N
-              Connections served at once (default 64). An idle kept-alive
-              connection holds its worker for up to --timeout seconds.
+              Requests handled at once (default 64). Idle kept-alive
+              connections hold no thread.
 
        --queue N
-              Accepted connections that may wait for a worker (default 64);
-              beyond that new connections wait in the kernel's backlog.
+              Connections that may be open beyond --threads (default 64): at
+              most N + --threads connections are open at once, and beyond that
+              new connections wait in the kernel's backlog.
 
        --timeout SECONDS
-              Reading or writing a request, and keeping an idle connection
-              (default 5).
+              A request's head and body must arrive within this time of its
+              first byte, an idle connection is closed after it, and writing a
+              reply may stall for at most this long at a time (default 5).
 
        --request-time SECONDS
               Evaluation time allowed to one request (default 10); a step that
@@ -210,11 +212,15 @@ REQUESTS
        GET ?q=BODY or POST BODY  /v1/count, /v1/position, /v1/read
        POST /v1/rescan
        GET  /v1/document?name=:1:<disc>:<path>   a document file (Range)
+       HEAD is answered for every GET.
 
 LIMITS
-       Request bodies of at most 2 MB, replies of at most 16 MB of data,
-       65536 slots per read, steps of at most 256 nodes. Malformed requests
-       get status 400, oversized ones 413, refused document names 403.
+       Request heads of at most 16 KB (a request line of at most 8 KB, 64
+       fields), request bodies of at most 2 MB with a Content-Length,
+       replies of at most 16 MB of data, 65536 slots per read, steps of at
+       most 256 nodes. Malformed requests get status 400 (a request line too
+       long 414, a body without its length 411, a body too large 413) and
+       the connection is closed; refused document names get 403.
 
 SIGNALS
        SIGTERM and SIGINT stop the server: requests in progress finish.

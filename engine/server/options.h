@@ -13,9 +13,9 @@ struct Options {
     std::string app = "KORA";
     std::string tlsCert, tlsKey;
     std::string portFile;
-    int threads = 64;         // connections served at once
-    int queue = 64;           // connections accepted and waiting for a worker
-    int timeout = 5;          // seconds: reading or writing a request, idle keep-alive
+    int threads = 64;         // requests handled at once
+    int queue = 64;           // connections open beyond `threads`
+    int timeout = 5;          // seconds: a request's arrival, an idle connection, a stalled write
     int requestTime = 10;     // seconds of evaluation per request
     int rescanInterval = 1;   // seconds between rescans that clients ask for
     long long memoBytes = -1; // the core's memo budget; -1: KORDATA_MEMO_BYTES or its default

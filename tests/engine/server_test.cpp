@@ -16,9 +16,12 @@
 #include <arpa/inet.h>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -94,6 +97,128 @@ int statusOf(const std::string& reply) {
     return reply.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(reply.c_str() + 9) : -1;
 }
 
+// A connection of the test's own, for what a library client would not send: several
+// requests in one write, half a request, a reply left unread.
+class RawConnection {
+public:
+    // Connects to the loopback port; a receive buffer of bufferBytes when set.
+    explicit RawConnection(int port, int bufferBytes = 0) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (bufferBytes > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RawConnection() { close(); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return m_fd >= 0; }
+    void close() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    bool send(const std::string& bytes) {
+        std::size_t sent = 0;
+        while (m_fd >= 0 && sent < bytes.size()) {
+            ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return sent == bytes.size();
+    }
+    // Whether bytes arrive (or the server closes) within ms.
+    bool readable(int ms) {
+        if (!m_pending.empty())
+            return true;
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+    // Everything until the server closes or stays silent for `ms`; -1 bytes on a reset.
+    long drain(int ms) {
+        long total = static_cast<long>(m_pending.size());
+        m_pending.clear();
+        char buffer[65536];
+        while (readable(ms)) {
+            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n == 0)
+                return total;
+            if (n < 0)
+                return errno == ECONNRESET ? total : -1;
+            total += n;
+        }
+        return -1; // still open
+    }
+
+    struct Reply {
+        int status = -1;
+        std::string head, body;
+    };
+    // The next reply (a HEAD reply has no body whatever its Content-Length says).
+    Reply next(bool headRequest = false) {
+        Reply r;
+        std::size_t end;
+        while ((end = m_pending.find("\r\n\r\n")) == std::string::npos)
+            if (!more())
+                return r;
+        r.head = m_pending.substr(0, end + 4);
+        m_pending.erase(0, end + 4);
+        r.status = statusOf(r.head);
+        std::size_t at = r.head.find("\r\nContent-Length: ");
+        std::size_t length =
+            at == std::string::npos || headRequest ? 0 : std::stoul(r.head.substr(at + 18));
+        while (m_pending.size() < length)
+            if (!more())
+                return Reply{};
+        r.body = m_pending.substr(0, length);
+        m_pending.erase(0, length);
+        return r;
+    }
+
+private:
+    bool more() {
+        char buffer[65536];
+        if (!readable(3000))
+            return false;
+        ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        m_pending.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int m_fd = -1;
+    std::string m_pending;
+};
+
+// Bytes of a large document, the same for every run.
+std::string largeDocument(std::size_t size) {
+    std::string data(size, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : data) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return data;
+}
+constexpr std::size_t LARGE_DOCUMENT = 16u << 20;
+
+std::string post(const char* path, const std::string& body) {
+    return "POST " + std::string(path) +
+           " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
+}
+
 class Server : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -109,6 +234,8 @@ protected:
         ASSERT_EQ(::symlink("../secret.txt", (disc1 + "/OUTSIDE.PDF").c_str()), 0);
         ASSERT_EQ(::symlink("../outside", (disc1 + "/LINKDIR").c_str()), 0);
         ASSERT_EQ(::mkfifo((disc1 + "/PIPE.PDF").c_str(), 0644), 0);
+        ASSERT_TRUE(
+            plat::writeFileAtomically(disc1 + "/PAGES1/LARGE.PDF", largeDocument(LARGE_DOCUMENT)));
         s_server =
             new ServerProcess({"--disc", disc1, "--disc", s_root->file("disc2"), "--timeout", "1"});
     }
@@ -303,11 +430,10 @@ TEST_F(Server, AnswersMalformedAndOversizedRequestsAndStaysUp) {
         std::vector<kordata::FieldRead> reads(MAX_READS, kordata::FieldRead{0, 130, 0x7FFFFFFF});
         hugeRead = encodeReadRequest("T2:15a", reads);
     }
-    auto post = [](const char* path, const std::string& body) {
-        return "POST " + std::string(path) +
-               " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\n\r\n" + body;
-    };
+    std::string manyFields = "GET /v1/health HTTP/1.1\r\n";
+    for (int i = 0; i < 65; ++i)
+        manyFields += "X-" + std::to_string(i) + ": a\r\n";
+    manyFields += "\r\n";
     struct Case {
         const char* what;
         std::string request;
@@ -332,6 +458,26 @@ TEST_F(Server, AnswersMalformedAndOversizedRequestsAndStaysUp) {
          "POST /v1/count HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
              std::string("100000\r\n") + std::string(0x100000, 'x') + "\r\n",
          411},
+        {"length not a number", "POST /v1/count HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", 400},
+        {"negative length", "POST /v1/count HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
+        {"two lengths",
+         "POST /v1/count HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
+        {"length of twenty digits",
+         "POST /v1/count HTTP/1.1\r\nContent-Length: 18446744073709551617\r\n\r\n", 400},
+        {"bare line feeds", "GET /v1/health HTTP/1.1\nHost: x\n\n", 400},
+        {"field without a colon", "GET /v1/health HTTP/1.1\r\nHost x\r\n\r\n", 400},
+        {"folded field", "GET /v1/health HTTP/1.1\r\nX-A: a\r\n b\r\n\r\n", 400},
+        {"blank before the colon", "GET /v1/health HTTP/1.1\r\nHost : x\r\n\r\n", 400},
+        {"control byte in a value", "GET /v1/health HTTP/1.1\r\nX-A: a\x01b\r\n\r\n", 400},
+        {"NUL in the head", std::string("GET /v1/health HTTP/1.1\r\nX-A: a\0b\r\n\r\n", 37), 400},
+        {"too many fields", manyFields, 400},
+        {"target not a path", "GET http://x/v1/health HTTP/1.1\r\n\r\n", 400},
+        {"another version", "GET /v1/health HTTP/2.0\r\n\r\n", 400},
+        {"method not served", "DELETE /v1/health HTTP/1.1\r\n\r\n", 405},
+        {"GET of a rescan", "GET /v1/rescan HTTP/1.1\r\n\r\n", 405},
+        {"unknown expectation",
+         "POST /v1/count HTTP/1.1\r\nExpect: tea\r\nContent-Length: 5\r\n\r\n", 417},
+        {"escape cut short", "GET /v1/count?q=%4 HTTP/1.1\r\n\r\n", 400},
     };
     for (const Case& c : cases) {
         std::string reply = rawExchange(s_server->port(), c.request);
@@ -347,6 +493,119 @@ TEST_F(Server, AnswersMalformedAndOversizedRequestsAndStaysUp) {
     EXPECT_EQ(static_cast<int32_t>(result), SA_ERR_LIMIT);
     EXPECT_TRUE(s_server->running());
     EXPECT_EQ(s_server->errors(), "") << "nothing about requests is logged";
+}
+
+TEST_F(Server, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
+    using namespace kordata::wire;
+    kordata::StepSpec kv;
+    kv.table = "1";
+    kv.selection = kordata::StepSpec::Selection::KEYS;
+    kv.from = kv.to = "KV";
+    std::string countKv = encodeCountRequest(kv);
+    RawConnection c(s_server->port());
+    ASSERT_TRUE(c.connected());
+    // Three requests in one write, the second with a body: three replies, in order.
+    ASSERT_TRUE(c.send("GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n" + post(PATH_COUNT, countKv) +
+                       "HEAD /v1/health HTTP/1.1\r\nHost: x\r\n\r\n"));
+    RawConnection::Reply health = c.next();
+    EXPECT_EQ(health.status, 200);
+    EXPECT_NE(health.body.find("\"status\":\"ok\""), std::string::npos);
+    RawConnection::Reply count = c.next();
+    ASSERT_EQ(count.status, 200);
+    std::int64_t n = 0;
+    EXPECT_TRUE(decodeNumber(count.body, n));
+    EXPECT_EQ(n, 3);
+    RawConnection::Reply head = c.next(true);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_NE(head.head.find("Content-Length: " + std::to_string(health.body.size())),
+              std::string::npos);
+    EXPECT_FALSE(c.readable(200)) << "a HEAD reply has no body";
+
+    // A client that waits for "100 Continue" before its body.
+    std::string body = countKv;
+    ASSERT_TRUE(c.send("POST /v1/count HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n"));
+    EXPECT_EQ(c.next(true).status, 100);
+    ASSERT_TRUE(c.send(body));
+    EXPECT_EQ(c.next().body, count.body);
+
+    // An error that is the handler's keeps the connection; one of the framing ends it.
+    ASSERT_TRUE(c.send(post(PATH_COUNT, "garbage")));
+    EXPECT_EQ(c.next().status, 400);
+    ASSERT_TRUE(c.send("GET /v1/health HTTP/1.1\r\nContent-Length: x\r\n\r\n"));
+    RawConnection::Reply refused = c.next();
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.head.find("Connection: close"), std::string::npos);
+    EXPECT_EQ(c.drain(2000), 0) << "closed after the reply";
+
+    // HTTP/1.0 closes after its reply unless it asks to be kept alive.
+    RawConnection old(s_server->port());
+    ASSERT_TRUE(old.send("GET /v1/health HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(old.next().status, 200);
+    EXPECT_EQ(old.drain(2000), 0);
+    RawConnection kept(s_server->port());
+    ASSERT_TRUE(kept.send("GET /v1/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+    EXPECT_EQ(kept.next().status, 200);
+    ASSERT_TRUE(kept.send("GET /v1/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+    EXPECT_EQ(kept.next().status, 200);
+}
+
+TEST_F(Server, ClosesConnectionsThatTheClientLeavesHalfDone) {
+    // The server runs with --timeout 1: a request that stops halfway, a connection that
+    // sends nothing, and a reply that is never read are all given up, while others are served.
+    RawConnection idle(s_server->port());
+    RawConnection half(s_server->port());
+    RawConnection stalled(s_server->port(), 65536);
+    ASSERT_TRUE(idle.connected() && half.connected() && stalled.connected());
+    ASSERT_TRUE(half.send("GET /v1/health HTTP/1.1\r\nHost:"));
+    ASSERT_TRUE(stalled.send("GET /v1/document?name=:1:1:PAGES1%5CLARGE.PDF HTTP/1.1\r\n\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(healthy());
+    EXPECT_EQ(idle.drain(3000), 0);
+    EXPECT_EQ(half.drain(3000), 0);
+    long got = stalled.drain(3000);
+    EXPECT_GE(got, 0) << "the stalled reply's connection was closed";
+    EXPECT_LT(got, static_cast<long>(LARGE_DOCUMENT));
+    EXPECT_TRUE(s_server->running());
+}
+
+TEST_F(Server, StreamsLargeDocumentsWholeAndInRanges) {
+    const std::string expected = largeDocument(LARGE_DOCUMENT);
+    const std::string name = ":1:1:PAGES1\\LARGE.PDF";
+    httplib::Result whole = document(name);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_TRUE(whole->body == expected) << "the whole file, byte for byte";
+    httplib::Result middle = document(name, {{"Range", "bytes=5000000-5999999"}});
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(middle->status, 206);
+    EXPECT_TRUE(middle->body == expected.substr(5000000, 1000000));
+    // HEAD gives the size without the bytes.
+    auto head =
+        client().Head(std::string(kordata::wire::PATH_DOCUMENT) + "?name=" + queryValue(name));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(LARGE_DOCUMENT));
+    EXPECT_TRUE(head->body.empty());
+}
+
+TEST(ServerLimits, IdleConnectionsHoldNoWorkerAndConnectionsBeyondTheLimitWait) {
+    testing_support::TempDir dir;
+    engine_test::writeSampleSet(dir.path());
+    // One worker, at most two connections; idle ones are kept for ten seconds.
+    ServerProcess server(
+        {"--disc", dir.file("disc1"), "--threads", "1", "--queue", "1", "--timeout", "10"});
+    RawConnection idle(server.port());
+    ASSERT_TRUE(idle.connected());
+    RawConnection first(server.port());
+    ASSERT_TRUE(first.send("GET /v1/health HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(first.next().status, 200) << "answered while another connection is idle";
+
+    // A third connection is accepted by the kernel but not served while both are open.
+    RawConnection third(server.port());
+    ASSERT_TRUE(third.send("GET /v1/health HTTP/1.1\r\n\r\n"));
+    EXPECT_FALSE(third.readable(300));
+    idle.close();
+    EXPECT_EQ(third.next().status, 200) << "served once a connection is free";
 }
 
 TEST_F(Server, ReportsAConnectionFailureWhenNothingListens) {
@@ -413,6 +672,12 @@ TEST_F(Server, SpeaksTlsWithATrustedCertificateOnly) {
     EXPECT_EQ(k.SA_OpenApplication(&h, "https", "127.0.0.1", server.portText().c_str(), "KORA", ""),
               SA_ERR_CONNECT);
     ::setenv("KORDATA_CA_FILE", cert.c_str(), 1);
+    int byName = 0;
+    EXPECT_EQ(
+        k.SA_OpenApplication(&byName, "https", "localhost", server.portText().c_str(), "KORA", ""),
+        0)
+        << "the certificate names localhost too";
+    k.SA_CloseApplication(&byName);
     ASSERT_EQ(k.SA_OpenApplication(&h, "https", "127.0.0.1", server.portText().c_str(), "KORA", ""),
               0);
     ::unsetenv("KORDATA_CA_FILE");
@@ -427,6 +692,32 @@ TEST_F(Server, SpeaksTlsWithATrustedCertificateOnly) {
                                    "KORA", ""),
               0);
     k.SetRemote(0);
+
+    // A large document comes whole through TLS, as any HTTPS client reads it.
+    httplib::SSLClient tls("127.0.0.1", server.port());
+    tls.set_ca_cert_path(cert.c_str());
+    tls.enable_server_certificate_verification(true);
+    auto r = tls.Get(std::string(kordata::wire::PATH_DOCUMENT) + "?name=:1:1:PAGES1%5CLARGE.PDF");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_TRUE(r->body == largeDocument(LARGE_DOCUMENT));
+
+    // A trusted certificate that names another server is refused.
+    std::string otherCert = dir.file("other.pem"), otherKey = dir.file("otherkey.pem");
+    command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=otherhost "
+              "-addext subjectAltName=DNS:otherhost -keyout " +
+              otherKey + " -out " + otherCert + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ServerProcess other(
+        {"--disc", s_root->file("disc1"), "--tls-cert", otherCert, "--tls-key", otherKey});
+    ::setenv("KORDATA_CA_FILE", otherCert.c_str(), 1);
+    k.SetRemote(1);
+    EXPECT_EQ(k.SA_OpenApplication(&h, "https", "127.0.0.1", other.portText().c_str(), "KORA", ""),
+              SA_ERR_CONNECT);
+    EXPECT_EQ(k.SA_OpenApplication(&h, "https", "localhost", other.portText().c_str(), "KORA", ""),
+              SA_ERR_CONNECT);
+    k.SetRemote(0);
+    ::unsetenv("KORDATA_CA_FILE");
 }
 
 TEST(ServerCommandLine, HelpUsageErrorsAndStartFailures) {
