@@ -312,23 +312,6 @@ bool decodeReadRequest(std::string_view in, ReadRequest& request) {
     return r.atEnd();
 }
 
-std::string percentEncode(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    for (unsigned char c : bytes) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string_view trimZeros(const std::uint8_t* slot, std::size_t length) {
     // Record slots are mostly zeros past their data: those are skipped 16 bytes at a time.
     std::size_t n = length;

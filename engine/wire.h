@@ -20,8 +20,8 @@ namespace kordata::wire {
 inline constexpr const char* CONTENT_TYPE = "application/x-kordata";
 
 // Paths of the service (all under one version prefix). The queries (count, position, read)
-// are POST with the body, or GET with the body percent-encoded in the parameter "q" (one
-// packet on the wire instead of two: what a client does for short bodies).
+// are POST with the body (what the library sends: head and body in one write), or GET with
+// the body percent-encoded in the parameter "q".
 inline constexpr const char* PATH_HEALTH = "/v1/health";
 inline constexpr const char* PATH_CATALOGUE = "/v1/catalogue"; // GET: tables and discs
 inline constexpr const char* PATH_RESCAN = "/v1/rescan";       // POST: look for the discs again
@@ -123,10 +123,6 @@ std::string encodeReadReply(std::span<const std::int32_t> lengths,
 std::string encodeReadFailure(int result);
 // Checks the reply against the request: as many slots, each no longer than asked.
 bool decodeReadReply(std::string_view in, std::span<const FieldRead> reads, ReadReply& reply);
-
-// The parameter of a GET query for a body, and back.
-std::string percentEncode(std::string_view bytes);
-inline constexpr std::size_t MAX_QUERY_BODY = 2048; // bodies longer go by POST
 
 // The data of a slot without its trailing zero bytes.
 std::string_view trimZeros(const std::uint8_t* slot, std::size_t length);

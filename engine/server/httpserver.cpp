@@ -31,6 +31,7 @@ constexpr std::uint64_t STOPPER = ~0ull - 1;
 
 constexpr int BACKLOG = 256;
 constexpr std::size_t READ_CHUNK = 16384;
+constexpr std::size_t BODY_CHUNK = 262144;
 constexpr std::size_t FILE_CHUNK = 65536;
 constexpr std::size_t KEPT_BUFFER = 1u << 20; // larger buffers are let go once empty
 constexpr std::chrono::milliseconds SWEEP_INTERVAL{100};
@@ -651,7 +652,8 @@ struct HttpServer::Impl {
                     continue;
                 if (stopping && s.phase == Phase::IDLE && s.in.empty())
                     return Wait::CLOSE;
-                char* p = s.in.space(std::max(wanted, READ_CHUNK));
+                // A body is read as it comes, not into room its stated length would take.
+                char* p = s.in.space(std::clamp(wanted, READ_CHUNK, BODY_CHUNK));
                 Io io;
                 long n = receive(s, p, s.in.room(), io);
                 if (io != Io::DONE)

@@ -520,6 +520,9 @@ TEST_F(Server, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
     EXPECT_NE(head.head.find("Content-Length: " + std::to_string(health.body.size())),
               std::string::npos);
     EXPECT_FALSE(c.readable(200)) << "a HEAD reply has no body";
+    // The same query as a GET, its body percent-encoded.
+    ASSERT_TRUE(c.send("GET /v1/count?q=" + queryValue(countKv) + " HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(c.next().body, count.body);
 
     // A client that waits for "100 Continue" before its body.
     std::string body = countKv;
