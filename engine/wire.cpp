@@ -313,15 +313,22 @@ bool decodeReadRequest(std::string_view in, ReadRequest& request) {
 }
 
 std::string_view trimZeros(const std::uint8_t* slot, std::size_t length) {
-    // Record slots are mostly zeros past their data: those are skipped 16 bytes at a time.
+    // Record slots are mostly zeros past their data: those are skipped 64 bytes at a time
+    // (a loop the compiler turns into vector loads), then 8, then one.
     std::size_t n = length;
-    while (n >= 16) {
-        std::uint64_t a = 0, b = 0;
-        std::memcpy(&a, slot + n - 16, 8);
-        std::memcpy(&b, slot + n - 8, 8);
-        if ((a | b) != 0)
+    while (n >= 64) {
+        std::uint64_t w[8];
+        std::memcpy(w, slot + n - 64, 64);
+        if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0)
             break;
-        n -= 16;
+        n -= 64;
+    }
+    while (n >= 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, slot + n - 8, 8);
+        if (w != 0)
+            break;
+        n -= 8;
     }
     while (n > 0 && slot[n - 1] == 0)
         --n;

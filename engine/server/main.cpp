@@ -13,6 +13,9 @@
 #include "plat/util.h"
 
 #include <csignal>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -278,6 +281,12 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+    // Evaluations allocate and free sets of several hundred kilobytes per request. Kept in the
+    // heap rather than mapped and unmapped each time, they cost no page faults on the next.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
 
     if (options.memoBytes >= 0)
         ::setenv("KORDATA_MEMO_BYTES", std::to_string(options.memoBytes).c_str(), 1);
