@@ -8,8 +8,9 @@
 //
 // The disc set is the engine benchmark's (bench/engine/workload.h), built once into the cache.
 // The servers (kordatad and PostgreSQL) run on the first --server-cores cores (default 2),
-// the clients on the others where there are more. Evaluation is not memoised on either side,
-// as in bench_engine.
+// the clients on the others where there are more; each server has 256 MB for the pages it
+// reads (PostgreSQL's shared buffers, kordatad's page cache). Evaluation is not memoised on
+// either side, as in bench_engine.
 #include "bench/engine/workload.h"
 #include "engine/kordata.h"
 #include "plat/dynlib.h"
@@ -88,6 +89,7 @@ public:
     Server(const Workload& w, int cores) {
         std::string portFile = "/tmp/bench-remote-port-" + std::to_string(::getpid());
         std::remove(portFile.c_str());
+        // The page cache is the memory PostgreSQL is given for its pages.
         std::vector<std::string> args = {plat::programDirectory() + "kordatad",
                                          "--listen",
                                          "127.0.0.1:0",
@@ -96,7 +98,9 @@ public:
                                          "--memo-bytes",
                                          "0",
                                          "--threads",
-                                         "96"};
+                                         "96",
+                                         "--page-cache-mb",
+                                         "256"};
         for (const std::string& d : w.discs) {
             args.push_back("--disc");
             args.push_back(d);
@@ -433,6 +437,8 @@ int main(int argc, char** argv) {
     ::setenv("KORDATA_DISCS", discs.c_str(), 1);
     ::setenv("KORDATA_CONFIG", "", 1);
     ::setenv("KORDATA_MEMO_BYTES", "0", 1);
+    // Local mode reads its pages with the same cache as the server (the overhead is transport).
+    ::setenv("KORDATA_PAGE_CACHE_KB", "262144", 1);
     if (!g_api.load())
         return 1;
     Server server(work, serverCores);

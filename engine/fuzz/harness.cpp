@@ -352,6 +352,24 @@ void runOne(const Entries& k, const std::uint8_t* data, std::size_t size) {
                     if (reply.data[i].size() > static_cast<std::size_t>(read.reads[i].length))
                         broken("a read reply holds more than its slot");
         }
+        // The HTTP heads around them: a complete head lies within the input and the limits,
+        // and parses alike without the bytes that follow it.
+        for (auto parse : {wire::parseRequestHead, wire::parseResponseHead}) {
+            wire::HttpHead head;
+            if (parse(rest, head) != wire::HeadParse::COMPLETE)
+                continue;
+            if (head.length > rest.size() || head.length > wire::MAX_HEAD_BYTES ||
+                head.fields.size() > wire::MAX_HEAD_FIELDS)
+                broken("a head reaches past its input or its limits");
+            for (const auto& field : head.fields)
+                if (field.first.empty())
+                    broken("a head field without a name");
+            head.keepAlive();
+            wire::HttpHead alone;
+            if (parse(rest.substr(0, head.length), alone) != wire::HeadParse::COMPLETE ||
+                alone.length != head.length || alone.fields.size() != head.fields.size())
+                broken("a head parses otherwise without what follows it");
+        }
         break;
     }
     default: {

@@ -290,6 +290,8 @@ int main(int argc, char** argv) {
 
     if (options.memoBytes >= 0)
         ::setenv("KORDATA_MEMO_BYTES", std::to_string(options.memoBytes).c_str(), 1);
+    if (options.pageCacheMb > 0)
+        ::setenv("KORDATA_PAGE_CACHE_KB", std::to_string(options.pageCacheMb * 1024LL).c_str(), 1);
 
     std::unique_ptr<LocalTransport> transport;
     if (options.discs.empty()) {

@@ -122,6 +122,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--memo-bytes") {
             if (!number(0, 1LL << 40, o.memoBytes))
                 return false;
+        } else if (arg == "--page-cache-mb") {
+            if (!number(1, 4096, o.pageCacheMb))
+                return false;
         } else {
             error = "unknown argument " + arg + " (see kordatad --help)";
             return false;
@@ -144,7 +147,8 @@ SYNOPSIS
        kordatad [--listen ADDRESS:PORT] [--disc DIR]... [--app NAME]
                 [--tls-cert FILE --tls-key FILE] [--threads N] [--queue N]
                 [--timeout SECONDS] [--request-time SECONDS]
-                [--rescan-interval SECONDS] [--memo-bytes N] [--port-file FILE]
+                [--rescan-interval SECONDS] [--memo-bytes N] [--page-cache-mb N]
+                [--port-file FILE]
 
 DESCRIPTION
        kordatad serves the discs of a data set to Tecora's remote mode over
@@ -201,6 +205,12 @@ OPTIONS
        --memo-bytes N
               The memo budget of the engine core (default 16 MB; 0: none).
 
+       --page-cache-mb N
+              The page cache of each connection to a disc's database (default
+              4 MB, as the local engine). Up to 8 connections are kept, more
+              while many requests run at once; a server with memory to spare
+              reads its discs' pages from the file far less often.
+
        --port-file FILE
               Write the port listened on to FILE once listening.
 
@@ -229,7 +239,8 @@ EXIT STATUS
        0 after a clean stop, 1 when it cannot serve, 2 for a usage error.
 
 ENVIRONMENT
-       KORDATA_CONFIG, KORDATA_DISCS, KORDATA_MEMO_BYTES as for the engine.
+       KORDATA_CONFIG, KORDATA_DISCS, KORDATA_MEMO_BYTES, KORDATA_PAGE_CACHE_KB as
+       for the engine.
 
 Errors go to the standard error; no request and no data is logged.
 )";

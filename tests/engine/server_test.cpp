@@ -749,6 +749,7 @@ TEST(ServerCommandLine, HelpUsageErrorsAndStartFailures) {
         {"--listen 127.0.0.1", 2, "--listen"},
         {"--listen 127.0.0.1:99999", 2, "--listen"},
         {"--threads 0", 2, "--threads"},
+        {"--page-cache-mb 0", 2, "--page-cache-mb"},
         {"--tls-cert only.pem", 2, "--tls-key"},
         {"--disc", 2, "needs a value"},
         {"--listen 127.0.0.1:0 --tls-cert /nonexistent --tls-key /nonexistent", 1, "certificate"},
