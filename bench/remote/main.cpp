@@ -4,13 +4,14 @@
 // clients. Prints medians, the per-call overhead of the remote mode and the ratios.
 //
 //   bench_remote [--catalogue DIR] [--cache DIR] [--records N] [--clients N] [--seconds S]
-//                [--server-cores N] [--no-postgres] [Google Benchmark options]
+//                [--server-cores N] [--page-cache-mb N] [--no-postgres]
+//                [Google Benchmark options]
 //
 // The disc set is the engine benchmark's (bench/engine/workload.h), built once into the cache.
 // The servers (kordatad and PostgreSQL) run on the first --server-cores cores (default 2),
-// the clients on the others where there are more; each server has 256 MB for the pages it
-// reads (PostgreSQL's shared buffers, kordatad's page cache). Evaluation is not memoised on
-// either side, as in bench_engine.
+// the clients on the others where there are more. kordatad and local mode have a page cache of
+// --page-cache-mb per disc connection (default 256, the shared buffers PostgreSQL is given).
+// Evaluation is not memoised on either side, as in bench_engine.
 #include "bench/engine/workload.h"
 #include "engine/kordata.h"
 #include "plat/dynlib.h"
@@ -86,10 +87,9 @@ struct Api {
 // kordatad as a child process on a free loopback port, on the server cores.
 class Server {
 public:
-    Server(const Workload& w, int cores) {
+    Server(const Workload& w, int cores, int pageCacheMb) {
         std::string portFile = "/tmp/bench-remote-port-" + std::to_string(::getpid());
         std::remove(portFile.c_str());
-        // The page cache is the memory PostgreSQL is given for its pages.
         std::vector<std::string> args = {plat::programDirectory() + "kordatad",
                                          "--listen",
                                          "127.0.0.1:0",
@@ -100,7 +100,7 @@ public:
                                          "--threads",
                                          "96",
                                          "--page-cache-mb",
-                                         "256"};
+                                         std::to_string(pageCacheMb)};
         for (const std::string& d : w.discs) {
             args.push_back("--disc");
             args.push_back(d);
@@ -398,7 +398,7 @@ void pinClients(int serverCores) {
 int main(int argc, char** argv) {
     bench::WorkloadOptions options;
     options.cache = defaultCache();
-    int clients = 32, serverCores = 2;
+    int clients = 32, serverCores = 2, pageCacheMb = 256;
     double seconds = 3;
     bool postgres = true;
     std::vector<char*> rest = {argv[0]};
@@ -417,15 +417,17 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         else if (arg == "--server-cores" && value)
             serverCores = std::atoi(argv[++i]);
+        else if (arg == "--page-cache-mb" && value)
+            pageCacheMb = std::atoi(argv[++i]);
         else if (arg == "--no-postgres")
             postgres = false;
         else
             rest.push_back(argv[i]);
     }
     if (options.records == 0 || options.records > 10000000 || clients < 1 || clients > 256 ||
-        seconds <= 0) {
+        seconds <= 0 || pageCacheMb < 1 || pageCacheMb > 4096) {
         std::fprintf(stderr, "bench_remote: --records 1 to 10 000 000, --clients 1 to 256, "
-                             "--seconds above 0\n");
+                             "--seconds above 0, --page-cache-mb 1 to 4096\n");
         return 2;
     }
 
@@ -438,10 +440,10 @@ int main(int argc, char** argv) {
     ::setenv("KORDATA_CONFIG", "", 1);
     ::setenv("KORDATA_MEMO_BYTES", "0", 1);
     // Local mode reads its pages with the same cache as the server (the overhead is transport).
-    ::setenv("KORDATA_PAGE_CACHE_KB", "262144", 1);
+    ::setenv("KORDATA_PAGE_CACHE_KB", std::to_string(pageCacheMb * 1024).c_str(), 1);
     if (!g_api.load())
         return 1;
-    Server server(work, serverCores);
+    Server server(work, serverCores, pageCacheMb);
     if (server.port() <= 0) {
         std::fprintf(stderr, "bench_remote: kordatad did not start\n");
         return 1;
@@ -471,11 +473,11 @@ int main(int argc, char** argv) {
             (std::uint64_t(i) * 2654435761u) % std::max<std::uint32_t>(1, work.records - WINDOW)));
 
     std::printf("disc set: %s%s\ntable %s: %u records of %d bytes; index %s: %llu terms\n"
-                "kordatad on 127.0.0.1:%s, servers on %d core%s\n\n",
+                "kordatad on 127.0.0.1:%s, servers on %d core%s; page cache %d MB\n\n",
                 work.discs.front().c_str(), work.discs.size() > 1 ? " ..." : "", work.table.c_str(),
                 work.records, work.recordSize, work.index.c_str(),
                 static_cast<unsigned long long>(work.terms), g_port.c_str(), serverCores,
-                serverCores == 1 ? "" : "s");
+                serverCores == 1 ? "" : "s", pageCacheMb);
 
     struct Operation {
         const char* name;
