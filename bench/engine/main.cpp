@@ -9,6 +9,7 @@
 // Without --catalogue the benchmark builds its own set (N records, default 1 000 000) with
 // the data set builder into the cache directory, once.
 #include "bench/engine/baselines.h"
+#include "bench/engine/report.h"
 #include "bench/engine/workload.h"
 #include "engine/kordata.h"
 #include "plat/dynlib.h"
@@ -29,43 +30,8 @@ namespace {
 
 using bench::Workload;
 
-struct Api {
-    std::unique_ptr<plat::DynamicLibrary> library;
-    decltype(&::SA_OpenApplication) open = nullptr;
-    decltype(&::SA_CloseApplication) close = nullptr;
-    decltype(&::SA_NewStep) newStep = nullptr;
-    decltype(&::SA_DeleteStep) deleteStep = nullptr;
-    decltype(&::SA_SelectItems) select = nullptr;
-    decltype(&::SA_SetStepInfo) setInfo = nullptr;
-    decltype(&::SA_GetStepCount) count = nullptr;
-    decltype(&::SA_ExecuteAnd) executeAnd = nullptr;
-    decltype(&::SA_SetStepItemPosition) position = nullptr;
-    decltype(&::SA_GetFieldEx) getFieldEx = nullptr;
-
-    bool load() {
-        std::string error;
-        library = plat::DynamicLibrary::load("kordata.dll", error);
-        if (!library) {
-            std::fprintf(stderr, "bench_engine: %s\n", error.c_str());
-            return false;
-        }
-        open = library->resolveAs<decltype(open)>("SA_OpenApplication");
-        close = library->resolveAs<decltype(close)>("SA_CloseApplication");
-        newStep = library->resolveAs<decltype(newStep)>("SA_NewStep");
-        deleteStep = library->resolveAs<decltype(deleteStep)>("SA_DeleteStep");
-        select = library->resolveAs<decltype(select)>("SA_SelectItems");
-        setInfo = library->resolveAs<decltype(setInfo)>("SA_SetStepInfo");
-        count = library->resolveAs<decltype(count)>("SA_GetStepCount");
-        executeAnd = library->resolveAs<decltype(executeAnd)>("SA_ExecuteAnd");
-        position = library->resolveAs<decltype(position)>("SA_SetStepItemPosition");
-        getFieldEx = library->resolveAs<decltype(getFieldEx)>("SA_GetFieldEx");
-        return open && close && newStep && deleteStep && select && setInfo && count && executeAnd &&
-               position && getFieldEx;
-    }
-};
-
 Workload* g_work = nullptr;
-Api g_api;
+bench::EngineApi g_api;
 int g_handle = 0;
 std::unique_ptr<bench::SqliteBaseline> g_sqlite;
 std::unique_ptr<bench::MemoryBaseline> g_memory;
@@ -259,57 +225,6 @@ void And_Memory(benchmark::State& state) {
 
 // --- reporting ----------------------------------------------------------------------------
 
-// Keeps the medians for the summary while the console shows the usual output.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() * multiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double median(const std::string& name) const {
-        auto it = m_medians.find(name);
-        return it == m_medians.end() ? -1 : it->second;
-    }
-
-private:
-    static double multiplier(benchmark::TimeUnit unit) { // to microseconds
-        switch (unit) {
-        case benchmark::kNanosecond:
-            return 1e-3;
-        case benchmark::kMicrosecond:
-            return 1;
-        case benchmark::kMillisecond:
-            return 1e3;
-        case benchmark::kSecond:
-            return 1e6;
-        }
-        return 1;
-    }
-    std::map<std::string, double> m_medians;
-};
-
-std::string figure(double us) {
-    char text[32];
-    if (us < 0)
-        return "-";
-    if (us >= 1000)
-        std::snprintf(text, sizeof text, "%.2f ms", us / 1000);
-    else
-        std::snprintf(text, sizeof text, "%.2f us", us);
-    return text;
-}
-
-std::string ratio(double a, double b) {
-    if (a < 0 || b <= 0)
-        return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fx", a / b);
-    return text;
-}
-
 // Resident memory of a process that only opens the engine and does each operation once: the
 // figure the application adds to its own.
 void measureMemory(const char* self, const Workload& w) {
@@ -343,7 +258,7 @@ int memoryProbe(char** argv) {
     int tableId = std::atoi(argv[10]), size = std::atoi(argv[11]);
     auto records = static_cast<std::uint32_t>(std::atol(argv[12]));
     long start = bench::residentKb();
-    if (!g_api.load())
+    if (!g_api.load("bench_engine"))
         return 1;
     int h = 0;
     if (g_api.open(&h, "", "", "", "KORA", "") < 0)
@@ -417,6 +332,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_engine: --records must be 1 to 10 000 000\n");
         return 2;
     }
+    // The benchmark library's own options (--help exits) come before the data set is built.
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
 
     Workload work = bench::prepareWorkload(options);
     g_work = &work;
@@ -424,7 +342,7 @@ int main(int argc, char** argv) {
     // Every engine call evaluates afresh: repeated queries would otherwise be answered from
     // the engine's memo and measure only the lookup.
     ::setenv("KORDATA_MEMO_BYTES", "0", 1);
-    if (!g_api.load())
+    if (!g_api.load("bench_engine"))
         return 1;
     for (std::uint32_t i = 0; i < 4096; ++i)
         g_windows.push_back(
@@ -457,9 +375,7 @@ int main(int argc, char** argv) {
          Wildcard_Memory<INFIX_PATTERN>, 50000},
         {"Intersection", And_Engine, And_SQLite, And_Memory, 0},
     };
-    int restCount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    SummaryReporter reporter;
+    bench::SummaryReporter reporter;
     // Engine figures first, then the baselines; the in-memory one loads the whole table
     // before its run, outside the measurements.
     for (const char* kind : {"engine", "sqlite", "memory"}) {
@@ -485,9 +401,10 @@ int main(int argc, char** argv) {
         double e = reporter.median(std::string(op.name) + "_engine");
         double s = reporter.median(std::string(op.name) + "_sqlite");
         double m = reporter.median(std::string(op.name) + "_memory");
-        std::printf("%-16s %12s %12s %12s %10s %10s %10s\n", op.name, figure(e).c_str(),
-                    figure(s).c_str(), figure(m).c_str(), ratio(e, s).c_str(), ratio(e, m).c_str(),
-                    op.target > 0 ? ("<= " + figure(op.target)).c_str() : "");
+        std::printf("%-16s %12s %12s %12s %10s %10s %10s\n", op.name, bench::figure(e).c_str(),
+                    bench::figure(s).c_str(), bench::figure(m).c_str(), bench::ratio(e, s).c_str(),
+                    bench::ratio(e, m).c_str(),
+                    op.target > 0 ? ("<= " + bench::figure(op.target)).c_str() : "");
     }
     std::printf("\n");
     if (g_handle != 0)

@@ -12,6 +12,7 @@
 // the clients on the others where there are more. kordatad and local mode have a page cache of
 // --page-cache-mb per disc connection (default 256, the shared buffers PostgreSQL is given).
 // Evaluation is not memoised on either side, as in bench_engine.
+#include "bench/engine/report.h"
 #include "bench/engine/workload.h"
 #include "engine/kordata.h"
 #include "plat/dynlib.h"
@@ -42,47 +43,6 @@
 namespace {
 
 using bench::Workload;
-
-struct Api {
-    std::unique_ptr<plat::DynamicLibrary> library;
-    decltype(&::SetRemote) setRemote = nullptr;
-    decltype(&::SA_OpenApplication) open = nullptr;
-    decltype(&::SA_CloseApplication) close = nullptr;
-    decltype(&::SA_NewStep) newStep = nullptr;
-    decltype(&::SA_DeleteStep) deleteStep = nullptr;
-    decltype(&::SA_SelectItems) select = nullptr;
-    decltype(&::SA_SetStepInfo) setInfo = nullptr;
-    decltype(&::SA_GetStepCount) count = nullptr;
-    decltype(&::SA_ExecuteAnd) executeAnd = nullptr;
-    decltype(&::SA_SetStepItemPosition) position = nullptr;
-    decltype(&::SA_GetField) getField = nullptr;
-    decltype(&::SA_GetFieldEx) getFieldEx = nullptr;
-
-    bool load() {
-        std::string error;
-        library = plat::DynamicLibrary::load("kordata.dll", error);
-        if (!library) {
-            std::fprintf(stderr, "bench_remote: %s\n", error.c_str());
-            return false;
-        }
-#define RESOLVE(member, name) member = library->resolveAs<decltype(member)>(name);
-        RESOLVE(setRemote, "SetRemote")
-        RESOLVE(open, "SA_OpenApplication")
-        RESOLVE(close, "SA_CloseApplication")
-        RESOLVE(newStep, "SA_NewStep")
-        RESOLVE(deleteStep, "SA_DeleteStep")
-        RESOLVE(select, "SA_SelectItems")
-        RESOLVE(setInfo, "SA_SetStepInfo")
-        RESOLVE(count, "SA_GetStepCount")
-        RESOLVE(executeAnd, "SA_ExecuteAnd")
-        RESOLVE(position, "SA_SetStepItemPosition")
-        RESOLVE(getField, "SA_GetField")
-        RESOLVE(getFieldEx, "SA_GetFieldEx")
-#undef RESOLVE
-        return setRemote && open && close && newStep && deleteStep && select && setInfo && count &&
-               executeAnd && position && getField && getFieldEx;
-    }
-};
 
 // kordatad as a child process on a free loopback port, on the server cores.
 class Server {
@@ -143,7 +103,7 @@ private:
 };
 
 Workload* g_work = nullptr;
-Api g_api;
+bench::EngineApi g_api;
 std::string g_port;
 int g_handle[2] = {0, 0}; // local, remote
 std::vector<std::uint32_t> g_windows;
@@ -293,56 +253,6 @@ void Window200_Postgres(benchmark::State& state) {
 
 // --- reporting ----------------------------------------------------------------------------
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() * toMicroseconds(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double median(const std::string& name) const {
-        auto it = m_medians.find(name);
-        return it == m_medians.end() ? -1 : it->second;
-    }
-
-private:
-    static double toMicroseconds(benchmark::TimeUnit unit) {
-        switch (unit) {
-        case benchmark::kNanosecond:
-            return 1e-3;
-        case benchmark::kMicrosecond:
-            return 1;
-        case benchmark::kMillisecond:
-            return 1e3;
-        case benchmark::kSecond:
-            return 1e6;
-        }
-        return 1;
-    }
-    std::map<std::string, double> m_medians;
-};
-
-std::string figure(double us) {
-    char text[32];
-    if (us < 0)
-        return "-";
-    if (us >= 1000)
-        std::snprintf(text, sizeof text, "%.2f ms", us / 1000);
-    else
-        std::snprintf(text, sizeof text, "%.1f us", us);
-    return text;
-}
-
-std::string ratio(double a, double b) {
-    if (a < 0 || b <= 0)
-        return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fx", a / b);
-    return text;
-}
-
 // Requests per second of `clients` threads, each with a connection of its own, doing `work`
 // for `seconds`.
 template <typename Make> double throughput(int clients, double seconds, Make make) {
@@ -430,6 +340,10 @@ int main(int argc, char** argv) {
                              "--seconds above 0, --page-cache-mb 1 to 4096\n");
         return 2;
     }
+    // The benchmark library's own options (--help among them, which exits) are read before
+    // any server is started, so that nothing is left running.
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
 
     Workload work = bench::prepareWorkload(options);
     g_work = &work;
@@ -441,7 +355,7 @@ int main(int argc, char** argv) {
     ::setenv("KORDATA_MEMO_BYTES", "0", 1);
     // Local mode reads its pages with the same cache as the server (the overhead is transport).
     ::setenv("KORDATA_PAGE_CACHE_KB", std::to_string(pageCacheMb * 1024).c_str(), 1);
-    if (!g_api.load())
+    if (!g_api.load("bench_remote"))
         return 1;
     Server server(work, serverCores, pageCacheMb);
     if (server.port() <= 0) {
@@ -504,9 +418,7 @@ int main(int argc, char** argv) {
         {"WildcardInfix", Wildcard<false, INFIX_PATTERN>, Wildcard<true, INFIX_PATTERN>, nullptr},
         {"Intersection", Intersection<false>, Intersection<true>, nullptr},
     };
-    int restCount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    SummaryReporter reporter;
+    bench::SummaryReporter reporter;
     for (const Operation& op : operations) {
         if (std::strcmp(op.name, "Intersection") == 0 && work.andTerm[1].empty())
             continue;
@@ -530,9 +442,10 @@ int main(int argc, char** argv) {
         double l = reporter.median(std::string(op.name) + "_local");
         double r = reporter.median(std::string(op.name) + "_remote");
         double p = reporter.median(std::string(op.name) + "_postgres");
-        std::printf("%-15s %10s %10s %10s %9s %10s %10s\n", op.name, figure(l).c_str(),
-                    figure(r).c_str(), figure(l >= 0 && r >= 0 ? r - l : -1).c_str(),
-                    ratio(r, l).c_str(), figure(p).c_str(), ratio(r, p).c_str());
+        std::printf("%-15s %10s %10s %10s %9s %10s %10s\n", op.name, bench::figure(l).c_str(),
+                    bench::figure(r).c_str(), bench::figure(l >= 0 && r >= 0 ? r - l : -1).c_str(),
+                    bench::ratio(r, l).c_str(), bench::figure(p).c_str(),
+                    bench::ratio(r, p).c_str());
     }
     std::printf("targets: overhead per call <= 150 us; remote no slower than PostgreSQL for the "
                 "seek and the window\n");
