@@ -323,11 +323,17 @@ void BitmapWindow::paintEvent(QPaintEvent*) {
     painter.drawImage(QRectF(origin(), scaledSize()), m_image);
 }
 
+bool BitmapWindow::event(QEvent* e) {
+    // The control's place is the window's own size as the dialog sets it. resizeEvent also
+    // reports the viewport, which shrinks when the scroll bars come, so it cannot tell.
+    if (e->type() == QEvent::Resize && !m_fitting)
+        m_frame = static_cast<QResizeEvent*>(e)->size();
+    return QAbstractScrollArea::event(e);
+}
+
 void BitmapWindow::resizeEvent(QResizeEvent* e) {
     QRectF shown = DisplayRect();
     QAbstractScrollArea::resizeEvent(e);
-    if (!m_fitting)
-        m_frame = e->size();
     if (!HasImage() || m_zoomingToRect)
         return;
     // The shown part stays shown, fitted to the new size.

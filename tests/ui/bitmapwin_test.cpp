@@ -78,6 +78,16 @@ TEST_F(BitmapWindowTest, ThePictureIsFittedAndShownWhole) {
     uitest::MemoryFile wide(uitest::pngBytes(1000, 200));
     ASSERT_TRUE(window->Load(&wide));
     EXPECT_EQ(window->size(), QSize(500, 100));
+    // Zoomed in, the scroll bars take part of the window; the next picture still gets the
+    // whole place, every time.
+    for (int i = 0; i < 3; ++i) {
+        window->ZoomIn();
+        window->ZoomIn();
+        settle();
+        ASSERT_TRUE(window->Load(i % 2 ? &wide : &picture));
+        settle();
+        EXPECT_EQ(window->size(), i % 2 ? QSize(500, 100) : QSize(250, 200)) << i;
+    }
 }
 
 TEST_F(BitmapWindowTest, ZoomsInStepsAndNeverBelowAQuarter) {
