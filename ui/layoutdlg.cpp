@@ -125,7 +125,12 @@ TLayoutDialog::~TLayoutDialog() = default;
 
 void TLayoutDialog::setupWindow() {
     fw::TDialog::setupWindow();
-    setFont(controlFont(templateHeader()));
+    // Every control takes the dialog's font, also one that set a font of its own while it
+    // was set up (the lists take their parent's); pages set their special fonts after this.
+    const QFont font = controlFont(templateHeader());
+    setFont(font);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setFont(font);
     updateScrollBars();
 }
 

@@ -419,6 +419,12 @@ void TListViewer::MoveTo(int row) {
         if (changed)
             Notify(SelChange);
     }
+    if (row == m_caret && (row < m_top || row >= m_top + m_visible)) {
+        // Already the caret, but scrolled away: a key move still brings it into view.
+        int top = row < m_top ? row : row - m_visible + 1;
+        scrollToTop(std::clamp(top, 0, std::max(m_rowCount - m_visible, 0)));
+        return;
+    }
     SetCaretRow(row, false);
 }
 

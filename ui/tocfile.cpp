@@ -67,7 +67,7 @@ bool TTOCFileBase::Reveal(int i) {
             break;
         // Show the entries of this depth in j's run of entries at least this deep.
         int start = j;
-        while (start > 1 && Depth(start - 1) >= d)
+        while (start > 0 && Depth(start - 1) >= d)
             --start;
         int end = j;
         while (end + 1 < m_length && Depth(end + 1) >= d)

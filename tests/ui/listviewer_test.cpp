@@ -8,6 +8,7 @@
 #include <set>
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 #include "fw/colheader.h"
@@ -122,6 +123,10 @@ TEST_F(ListPage, ColumnsComeFromTheHiddenTitles) {
     EXPECT_EQ(header->ItemTitle(3), "SP");
     EXPECT_EQ(list->GetRowCount(), 0);
     EXPECT_EQ(list->GetSelectedRow(), -1);
+    // The list and its header have the dialog's control font, as every other control.
+    EXPECT_EQ(list->font(), page->control(2201)->font());
+    EXPECT_EQ(header->font(), page->control(2201)->font());
+    EXPECT_EQ(list->font().weight(), 500);
 }
 
 TEST_F(ListPage, SettingTheRowCount) {
@@ -178,6 +183,21 @@ TEST_F(ListPage, KeyboardMovesTheCaretAndTheSelection) {
         EXPECT_GE(c.to, list->GetTopRow());
         EXPECT_LT(c.to, list->GetTopRow() + v); // scrolled into view
         EXPECT_EQ(selChanges - before, c.to != c.from ? 1 : 0) << c.from << " key " << c.key;
+    }
+
+    // The caret row scrolled away by the scroll bar: the key that lands on it brings it back.
+    const Case away[] = {{0, Qt::Key_Home, 0}, {99, Qt::Key_End, 99}, {0, Qt::Key_PageUp, 0}};
+    for (const Case& c : away) {
+        list->SetSelectedRow(c.from);
+        settle();
+        list->verticalScrollBar()->triggerAction(c.from == 0 ? QAbstractSlider::SliderToMaximum
+                                                             : QAbstractSlider::SliderToMinimum);
+        settle();
+        ASSERT_FALSE(c.to >= list->GetTopRow() && c.to < list->GetTopRow() + v);
+        key(c.key);
+        EXPECT_EQ(list->GetCaretRow(), c.to) << "key " << c.key;
+        EXPECT_GE(c.to, list->GetTopRow()) << "key " << c.key;
+        EXPECT_LT(c.to, list->GetTopRow() + v) << "key " << c.key;
     }
 }
 

@@ -77,6 +77,14 @@ TEST(OutlineModel, RevealsTheBranchesLeadingToAnEntry) {
     t.TopLevelOnly();
     EXPECT_TRUE(t.Reveal(8));
     EXPECT_EQ(t.shownTexts(), "Front Service Diagrams Main & power Index");
+
+    // The sibling run may begin at the very first entry.
+    VectorToc u({{1, "a"}, {1, "b"}, {2, "c"}, {0, "d"}});
+    for (int i = 0; i < 3; ++i)
+        u.Hide(i);
+    u.Show(3);
+    EXPECT_TRUE(u.Reveal(2));
+    EXPECT_EQ(u.shownTexts(), "a b c d");
 }
 
 TEST(OutlineModel, StepsAndDistancesOverShownEntries) {
