@@ -235,6 +235,7 @@ void ProductDialog::RefreshDocuments() {
         plat::copyField(app.m_manualRef, documents.manualRef);
         enableItem(IDC_INSTRUCTIONS, true);
     }
+    ButtonStates(); // the refill took the selection with it
 }
 
 void ProductDialog::ApplyRadioRule(int radio, bool enabled) {

@@ -153,6 +153,12 @@ TEST_F(ProductInfo, TheDocumentListMergesAReferenceFiledTwiceAndTicksWhatIsOnThe
     ASSERT_EQ(App().opened.size(), 1u);
     EXPECT_EQ(App().opened[0], Discs()[1] + "/PAGES2/TG00001.PDF|TECHNICAL GUIDE");
     EXPECT_EQ(App().Frame()->TitleBand().DiscImage(), 1);
+    // The shell refills the list for its document commands: the selection goes, and so does
+    // the button it enabled.
+    ClickRow(list, 1);
+    Info().RefreshDocuments();
+    EXPECT_EQ(list.getSelIndex(), -1);
+    EXPECT_FALSE(Enabled(ProductDialog::IDC_VIEW_DOCUMENT));
     App().Send(6001);
 
     // A product without documents filed under category or family, and without any of its own.
