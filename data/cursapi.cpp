@@ -230,7 +230,10 @@ bool CursorApi::ReadRecords(const uint32_t* recNos, void* const* buffers, int le
 
 std::unique_ptr<tMemFile> CursorApi::ReadBlob(uint32_t recNo, int fieldId, int size) {
     TECORA_ASSERT(recNo < m_recCount);
-    if (size <= 0)
+    // The size comes from the record's head on the disc (or from a server): a damaged head must
+    // not make the program reserve gigabytes. No picture or bulletin body comes near the cap.
+    constexpr int MAX_BLOB_BYTES = 64 * 1024 * 1024;
+    if (size <= 0 || size > MAX_BLOB_BYTES)
         return nullptr;
     auto file = std::make_unique<tMemFile>(size);
     SA_FIELD field = MakeField(fieldId, size);

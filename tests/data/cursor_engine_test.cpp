@@ -294,6 +294,8 @@ TEST_F(EngineTest, TextsFlagsAndBlobs) {
     file->Read(bytes.data(), file->Size());
     EXPECT_EQ(bytes, "PICTURE OF DISC 1");
     EXPECT_FALSE(photo.ReadBlobCurrent(db.Sephot().PictureField(), 0));
+    // A damaged head claiming a huge picture reads as no picture, reserving nothing.
+    EXPECT_FALSE(photo.ReadBlobCurrent(db.Sephot().PictureField(), 0x7fffffff));
     EXPECT_FALSE(photo.ReadBlobCurrent(9999, size)); // no such field: none
 
     CursorSvrep bulletins(db.Svrep());
