@@ -28,6 +28,14 @@ void flushEvents() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void showTerminate() {
+    fw::messageBoxId(fw::mainWindow(), IDS_TERMINATE, TERMINATE_CAPTION,
+                     fw::MB_OK | fw::MB_ICONERROR);
+}
+
+// Thrown by a run that has already told the user it failed.
+struct TRunTerminated {};
+
 } // namespace
 
 void SetPendingException(std::exception_ptr e) {
@@ -61,9 +69,10 @@ int RestartLoop(const TCommandLine& commandLine, const RunFunction& run) {
             TRunOutcome outcome = run(mode, splash);
             status = outcome.status;
             mode = outcome.status > 0 ? DATA_NONE : outcome.restartMode;
+        } catch (const TRunTerminated&) {
+            mode = DATA_NONE;
         } catch (...) {
-            fw::messageBoxId(fw::mainWindow(), IDS_TERMINATE, TERMINATE_CAPTION,
-                             fw::MB_OK | fw::MB_ICONERROR);
+            showTerminate();
             mode = DATA_NONE;
         }
         splash = false;
@@ -75,14 +84,23 @@ TRunOutcome RunApplication(int dataMode, bool splash) {
     notes::ResetKeys();
     auto app = std::make_unique<vodidApp>(dataMode, splash);
     TRunOutcome outcome;
-    outcome.status = app->Run();
-    outcome.restartMode = app->m_restartMode;
-    std::exception_ptr failure = TakePendingException();
+    std::exception_ptr failure;
+    try {
+        outcome.status = app->Run();
+        outcome.restartMode = app->m_restartMode;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (std::exception_ptr inLoop = TakePendingException(); !failure)
+        failure = inLoop;
+    // The box belongs to the run's main window, so it comes while the window still stands.
+    if (failure)
+        showTerminate();
     flushEvents();
     app.reset();
     flushEvents();
     if (failure)
-        std::rethrow_exception(failure);
+        throw TRunTerminated{};
     return outcome;
 }
 
