@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
+#include <memory>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -32,6 +33,58 @@ bool isAddressLiteral(const std::string& host) {
     unsigned char buf[sizeof(in6_addr)];
     return ::inet_pton(AF_INET, host.c_str(), buf) == 1 ||
            ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+// The addresses of host, looked up by deadline at the latest: a resolver that cannot be
+// reached (the dial-up is down) must not hold the call for its own timeout of many seconds.
+// A lookup given up on cannot always be cancelled; its few bytes are then left to it.
+addrinfo* lookUp(const std::string& host, const std::string& service,
+                 steady_clock::time_point deadline) {
+    struct Request {
+        std::string name, service;
+        addrinfo hints{};
+        gaicb cb{};
+    };
+    auto request = std::make_unique<Request>();
+    request->name = host;
+    request->service = service;
+    request->hints.ai_family = AF_UNSPEC;
+    request->hints.ai_socktype = SOCK_STREAM;
+    request->hints.ai_flags = AI_NUMERICSERV;
+    if (isAddressLiteral(host)) {
+        request->hints.ai_flags |= AI_NUMERICHOST; // answered at once, without the resolver
+        addrinfo* found = nullptr;
+        return ::getaddrinfo(host.c_str(), service.c_str(), &request->hints, &found) == 0
+                   ? found
+                   : nullptr;
+    }
+    request->cb.ar_name = request->name.c_str();
+    request->cb.ar_service = request->service.c_str();
+    request->cb.ar_request = &request->hints;
+    gaicb* list[] = {&request->cb};
+    if (::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0)
+        return nullptr;
+    for (;;) {
+        int state = ::gai_error(&request->cb);
+        if (state == 0)
+            return request->cb.ar_result;
+        if (state != EAI_INPROGRESS)
+            return nullptr;
+        auto left = duration_cast<nanoseconds>(deadline - steady_clock::now());
+        if (left <= nanoseconds::zero())
+            break;
+        timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                      static_cast<long>(left.count() % 1000000000)};
+        ::gai_suspend(list, 1, &wait);
+    }
+    if (::gai_cancel(&request->cb) != EAI_CANCELED) {
+        int state = ::gai_error(&request->cb);
+        if (state == EAI_INPROGRESS)
+            (void)request.release(); // still in the resolver's hands
+        else if (state == 0)
+            ::freeaddrinfo(request->cb.ar_result);
+    }
+    return nullptr;
 }
 
 // A non-blocking connect to one address, waited for until deadline.
@@ -163,13 +216,9 @@ std::unique_ptr<HttpConnection> HttpConnection::open(const std::string& host, in
     if (tls != nullptr && !tls->valid())
         return nullptr;
     auto deadline = Clock::now() + connectTimeout;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
     std::string service = std::to_string(port);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0)
+    addrinfo* found = lookUp(host, service, deadline);
+    if (found == nullptr)
         return nullptr;
     int fd = -1;
     for (addrinfo* ai = found; ai != nullptr && fd < 0; ai = ai->ai_next)
