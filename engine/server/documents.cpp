@@ -138,17 +138,24 @@ DocumentFile openDocument(const DiscSummary& discs, std::string_view name) {
     if (root.empty() || !found)
         return DocumentFile::failed(Status::MISSING);
 
-    // O_NONBLOCK: a FIFO placed on a disc must not hold the request; only regular files pass.
-    int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // The file is checked before it is opened for reading, through a descriptor that only
+    // names it: opening a device or FIFO that a link on the disc points to could have effects
+    // of its own. Only regular files inside the root pass; the reading descriptor is opened
+    // through the checked one, so it is the same file.
+    int named = ::open(found->c_str(), O_PATH | O_CLOEXEC);
+    if (named < 0)
+        return DocumentFile::failed(Status::MISSING);
+    DocumentFile checked = DocumentFile::opened(named, 0, *found);
+    struct stat st {};
+    if (::fstat(named, &st) != 0 || !S_ISREG(st.st_mode))
+        return DocumentFile::failed(Status::MISSING);
+    if (!insideRoot(pathOfDescriptor(named), root))
+        return DocumentFile::failed(Status::OUTSIDE);
+    std::string self = "/proc/self/fd/" + std::to_string(named);
+    int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return DocumentFile::failed(Status::MISSING);
-    DocumentFile file = DocumentFile::opened(fd, 0, *found);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return DocumentFile::failed(Status::MISSING);
-    if (!insideRoot(pathOfDescriptor(fd), root))
-        return DocumentFile::failed(Status::OUTSIDE);
-    return DocumentFile::opened(file.release(), static_cast<std::uint64_t>(st.st_size), *found);
+    return DocumentFile::opened(fd, static_cast<std::uint64_t>(st.st_size), *found);
 }
 
 const char* documentContentType(std::string_view path) {
