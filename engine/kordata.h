@@ -77,7 +77,9 @@ KORDATA_API int SA_GetStepRange(int h, int16_t step); /* records in the step's t
 KORDATA_API int16_t SA_ExecuteAnd(int h, int reserved, const int16_t* steps, int32_t* result,
                                   int n);
 
-/* Limits step to the records selected by filterStep (flags = 0). */
+/* Limits step to the records selected by filterStep (flags = 0). A step is a value: the
+ * filter is filterStep's selection as it stands at this call, and a later change of
+ * filterStep does not reach step (set the filter again, or make a new step). */
 KORDATA_API int SA_SetStepFilter(int h, int16_t step, int16_t filterStep, int flags);
 
 /* Index within the step's selection of the first record at or after key (key order); the
