@@ -9,8 +9,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -54,9 +54,8 @@ addrinfo* lookUp(const std::string& host, const std::string& service,
     if (isAddressLiteral(host)) {
         request->hints.ai_flags |= AI_NUMERICHOST; // answered at once, without the resolver
         addrinfo* found = nullptr;
-        return ::getaddrinfo(host.c_str(), service.c_str(), &request->hints, &found) == 0
-                   ? found
-                   : nullptr;
+        return ::getaddrinfo(host.c_str(), service.c_str(), &request->hints, &found) == 0 ? found
+                                                                                          : nullptr;
     }
     request->cb.ar_name = request->name.c_str();
     request->cb.ar_service = request->service.c_str();
