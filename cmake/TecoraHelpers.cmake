@@ -12,7 +12,7 @@ function(tecora_add_test)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TECORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};TECORA_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TECORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};TECORA_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
         LABELS "${T_LABELS}")
 endfunction()
 

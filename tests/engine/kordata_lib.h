@@ -34,10 +34,12 @@ struct KordataLib {
     KORDATA_ENTRY(SA_GetCDListEntry)
 #undef KORDATA_ENTRY
 
-    // The library, loaded once for the test program; the test fails when it cannot be.
+    // The library, loaded once for the test program; the test fails when it cannot be. It
+    // stays loaded until the process ends, so that what it holds (handles opened for a whole
+    // run, as the fuzz harness keeps one) is still its own when the leak checker looks.
     static KordataLib& get() {
-        static KordataLib lib = load();
-        return lib;
+        static KordataLib* lib = new KordataLib(load());
+        return *lib;
     }
 
 private:
