@@ -13,8 +13,8 @@ namespace plat {
 std::string localName(std::string_view name);
 
 // Finds root + relative on disk. The exact name wins; when it is missing, each part of the
-// relative name is matched against the directory's entries without regard to ASCII case (the
-// entry spelled most like the name, then the first in byte order, when several match). The
+// relative name is matched against the directory's entries without regard to ASCII case (a
+// part spelled exactly wins, else the first match in byte order when several match). The
 // relative name may use '\' or '/'. None when nothing matches.
 std::optional<std::string> findFile(std::string_view root, std::string_view relative);
 
