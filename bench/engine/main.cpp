@@ -79,13 +79,6 @@ std::uint32_t nextWindow() {
     return g_windows[g_next++ % g_windows.size()];
 }
 
-int16_t indexStep(int h, const std::string& index, const char* info, const std::string& value) {
-    int16_t s = g_api.newStep(h, -1, index.c_str());
-    g_api.setInfo(h, s, info);
-    g_api.select(h, s, value.c_str(), value.c_str());
-    return s;
-}
-
 // --- open ---------------------------------------------------------------------------------
 
 void Open_Engine(benchmark::State& state) {
@@ -155,7 +148,7 @@ void Window_Memory(benchmark::State& state) {
 void Exact_Engine(benchmark::State& state) {
     int h = engine();
     for (auto _ : state) {
-        int16_t s = indexStep(h, g_work->index, "USEEXACTWILDCARD", nextTerm());
+        int16_t s = g_api.indexStep(h, g_work->index, "USEEXACTWILDCARD", nextTerm());
         benchmark::DoNotOptimize(g_api.count(h, s));
         g_api.deleteStep(h, s);
     }
@@ -175,7 +168,7 @@ template <const char* PATTERN> void Wildcard_Engine(benchmark::State& state) {
     int h = engine();
     int n = 0;
     for (auto _ : state) {
-        int16_t s = indexStep(h, g_work->index, "USEWILDCARD", PATTERN);
+        int16_t s = g_api.indexStep(h, g_work->index, "USEWILDCARD", PATTERN);
         n = g_api.count(h, s);
         g_api.deleteStep(h, s);
     }
@@ -200,7 +193,7 @@ void And_Engine(benchmark::State& state) {
     int h = engine();
     int16_t parts[2];
     for (int k = 0; k < 2; ++k)
-        parts[k] = indexStep(h, g_work->andIndex[k], "USEEXACTWILDCARD", g_work->andTerm[k]);
+        parts[k] = g_api.indexStep(h, g_work->andIndex[k], "USEEXACTWILDCARD", g_work->andTerm[k]);
     int32_t result[2] = {0, 0};
     for (auto _ : state) {
         int16_t both = g_api.executeAnd(h, -1, parts, result, 2);
@@ -277,12 +270,12 @@ int memoryProbe(char** argv) {
         if (records / 50 == 0)
             break;
     }
-    g_api.count(h, indexStep(h, index, "USEEXACTWILDCARD", term));
-    g_api.count(h, indexStep(h, index, "USEWILDCARD", PREFIX_PATTERN));
-    g_api.count(h, indexStep(h, index, "USEWILDCARD", INFIX_PATTERN));
+    g_api.count(h, g_api.indexStep(h, index, "USEEXACTWILDCARD", term));
+    g_api.count(h, g_api.indexStep(h, index, "USEWILDCARD", PREFIX_PATTERN));
+    g_api.count(h, g_api.indexStep(h, index, "USEWILDCARD", INFIX_PATTERN));
     int16_t parts[2];
     for (int k = 0; k < 2; ++k)
-        parts[k] = indexStep(h, andIndex[k], "USEEXACTWILDCARD", andTerm[k]);
+        parts[k] = g_api.indexStep(h, andIndex[k], "USEEXACTWILDCARD", andTerm[k]);
     int32_t result[2];
     g_api.executeAnd(h, -1, parts, result, 2);
     long used = bench::residentKb();
@@ -295,14 +288,6 @@ int memoryProbe(char** argv) {
     return 0;
 }
 
-std::string defaultCache() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/tecora/bench";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.cache/tecora/bench";
-    return "/tmp/tecora-bench";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -310,7 +295,7 @@ int main(int argc, char** argv) {
         return memoryProbe(argv);
 
     bench::WorkloadOptions options;
-    options.cache = defaultCache();
+    options.cache = bench::defaultCache();
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

@@ -32,6 +32,14 @@ bool EngineApi::load(const char* program) {
     return false;
 }
 
+int16_t EngineApi::indexStep(int h, const std::string& index, const char* info,
+                             const std::string& value) const {
+    int16_t s = newStep(h, -1, index.c_str());
+    setInfo(h, s, info);
+    select(h, s, value.c_str(), value.c_str());
+    return s;
+}
+
 namespace {
 
 double toMicroseconds(benchmark::TimeUnit unit) {

@@ -33,6 +33,10 @@ struct EngineApi {
     // Loads the engine beside the program; says why on stderr, prefixed by `program`, when
     // the library or one of its entry points is missing.
     bool load(const char* program);
+
+    // A new step over index in mode info ("USEEXACTWILDCARD", "USEWILDCARD") selecting value.
+    int16_t indexStep(int h, const std::string& index, const char* info,
+                      const std::string& value) const;
 };
 
 // Keeps the medians for the summary while the console shows the usual output.

@@ -358,4 +358,12 @@ Workload prepareWorkload(const WorkloadOptions& options) {
     return w;
 }
 
+std::string defaultCache() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/tecora/bench";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.cache/tecora/bench";
+    return "/tmp/tecora-bench";
+}
+
 } // namespace bench

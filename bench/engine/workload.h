@@ -41,6 +41,10 @@ struct Workload {
 // and describes the workload. Exits with a message when the set cannot be had.
 Workload prepareWorkload(const WorkloadOptions& options);
 
+// Where generated sets live unless --cache says otherwise: $XDG_CACHE_HOME/tecora/bench,
+// ~/.cache/tecora/bench, or /tmp/tecora-bench.
+std::string defaultCache();
+
 // Resident memory of this process, kilobytes (VmRSS and its peak VmHWM).
 long residentKb();
 long peakResidentKb();

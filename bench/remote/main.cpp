@@ -144,13 +144,6 @@ std::uint32_t nextWindow() {
     return g_windows[g_next++ % g_windows.size()];
 }
 
-int16_t indexStep(int h, const std::string& index, const char* info, const std::string& value) {
-    int16_t s = g_api.newStep(h, -1, index.c_str());
-    g_api.setInfo(h, s, info);
-    g_api.select(h, s, value.c_str(), value.c_str());
-    return s;
-}
-
 SA_FIELD block(std::int32_t recNo) {
     return SA_FIELD{g_work->tableId, g_work->recordSize, SA_TYPE_CHAR, {}, recNo};
 }
@@ -207,7 +200,7 @@ template <bool R> void Window200(benchmark::State& state) {
 template <bool R> void ExactCount(benchmark::State& state) {
     int h = handle(R);
     for (auto _ : state) {
-        int16_t s = indexStep(h, g_work->index, "USEEXACTWILDCARD", nextTerm());
+        int16_t s = g_api.indexStep(h, g_work->index, "USEEXACTWILDCARD", nextTerm());
         benchmark::DoNotOptimize(g_api.count(h, s));
         g_api.deleteStep(h, s);
     }
@@ -217,7 +210,7 @@ template <bool R, const char* PATTERN> void Wildcard(benchmark::State& state) {
     int h = handle(R);
     int n = 0;
     for (auto _ : state) {
-        int16_t s = indexStep(h, g_work->index, "USEWILDCARD", PATTERN);
+        int16_t s = g_api.indexStep(h, g_work->index, "USEWILDCARD", PATTERN);
         n = g_api.count(h, s);
         g_api.deleteStep(h, s);
     }
@@ -228,7 +221,7 @@ template <bool R> void Intersection(benchmark::State& state) {
     int h = handle(R);
     int16_t parts[2];
     for (int k = 0; k < 2; ++k)
-        parts[k] = indexStep(h, g_work->andIndex[k], "USEEXACTWILDCARD", g_work->andTerm[k]);
+        parts[k] = g_api.indexStep(h, g_work->andIndex[k], "USEEXACTWILDCARD", g_work->andTerm[k]);
     int32_t result[2] = {0, 0};
     for (auto _ : state) {
         int16_t both = g_api.executeAnd(h, -1, parts, result, 2);
@@ -284,14 +277,6 @@ template <typename Make> double throughput(int clients, double seconds, Make mak
     return static_cast<double>(done) / elapsed;
 }
 
-std::string defaultCache() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/tecora/bench";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.cache/tecora/bench";
-    return "/tmp/tecora-bench";
-}
-
 void pinClients(int serverCores) {
     int cpus = static_cast<int>(std::thread::hardware_concurrency());
     if (serverCores <= 0 || cpus <= serverCores + 1)
@@ -307,7 +292,7 @@ void pinClients(int serverCores) {
 
 int main(int argc, char** argv) {
     bench::WorkloadOptions options;
-    options.cache = defaultCache();
+    options.cache = bench::defaultCache();
     int clients = 32, serverCores = 2, pageCacheMb = 256;
     double seconds = 3;
     bool postgres = true;
