@@ -7,6 +7,8 @@
 #include "tools/sample/catalogue.h"
 
 #include <QByteArray>
+#include <QPainterPath>
+#include <QRectF>
 #include <map>
 #include <string>
 
@@ -25,6 +27,10 @@ QByteArray drawMiscInfo(const Catalogue& c);
 QByteArray drawPhotograph(const Catalogue& c, const Product& p);
 QByteArray drawPinLayout(const std::string& key);
 QByteArray drawWaveformPicture(const Waveform& w);
+
+// The trace of a waveform of the given shape (0-5) across r: `periods` periods in `steps`
+// line segments, levels -1 to 1 spanning r from its bottom to its top.
+QPainterPath waveformTrace(int shape, const QRectF& r, int steps, double periods);
 
 // Every file of the catalogue, drawn on `threads` threads. Keys: "SM:<ref>", "OI:<ref>",
 // "CN:<ref>", "SB:<name>", "SBG:<name>", "WP:<picture>", "TG:<ref>", "MI:<ref>",

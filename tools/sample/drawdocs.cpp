@@ -11,6 +11,40 @@
 
 namespace sample {
 
+QPainterPath waveformTrace(int shape, const QRectF& r, int steps, double periods) {
+    QPainterPath path;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps, ph = t * periods;
+        double yv = 0;
+        switch (shape % 6) {
+        case 0:
+            yv = std::fmod(ph, 1.0) < 0.5 ? 0.6 : -0.6;
+            break;
+        case 1:
+            yv = std::sin(ph * 2 * M_PI) * 0.7;
+            break;
+        case 2:
+            yv = std::fmod(ph, 1.0) * 1.4 - 0.7;
+            break;
+        case 3:
+            yv = std::fmod(ph, 1.0) < 0.1 ? -0.8 : 0.3 * std::sin(ph * 30);
+            break;
+        case 4:
+            yv = std::fabs(std::sin(ph * M_PI)) * 1.2 - 0.6;
+            break;
+        default:
+            yv = (std::fmod(ph, 1.0) < 0.15 ? 0.7 : 0.0) - 0.2;
+            break;
+        }
+        const QPointF pt(r.x() + t * r.width(), r.center().y() - yv * r.height() / 2);
+        if (i == 0)
+            path.moveTo(pt);
+        else
+            path.lineTo(pt);
+    }
+    return path;
+}
+
 namespace {
 
 const QColor INK(20, 20, 20);
@@ -200,36 +234,7 @@ QByteArray drawWaveformDocument(const Family& f, const Waveform& w) {
     for (int i = 1; i < 8; ++i)
         p.drawLine(QPointF(r.x(), r.y() + r.height() * i / 8),
                    QPointF(r.right(), r.y() + r.height() * i / 8));
-    QPainterPath path;
-    for (int i = 0; i <= 400; ++i) {
-        const double t = i / 400.0, ph = t * 3;
-        double yv = 0;
-        switch (w.shape % 6) {
-        case 0:
-            yv = std::fmod(ph, 1.0) < 0.5 ? 0.6 : -0.6;
-            break;
-        case 1:
-            yv = std::sin(ph * 2 * M_PI) * 0.7;
-            break;
-        case 2:
-            yv = std::fmod(ph, 1.0) * 1.4 - 0.7;
-            break;
-        case 3:
-            yv = std::fmod(ph, 1.0) < 0.1 ? -0.8 : 0.3 * std::sin(ph * 30);
-            break;
-        case 4:
-            yv = std::fabs(std::sin(ph * M_PI)) * 1.2 - 0.6;
-            break;
-        default:
-            yv = (std::fmod(ph, 1.0) < 0.15 ? 0.7 : 0.0) - 0.2;
-            break;
-        }
-        const QPointF pt(r.x() + t * r.width(), r.center().y() - yv * r.height() / 2);
-        if (i == 0)
-            path.moveTo(pt);
-        else
-            path.lineTo(pt);
-    }
+    const QPainterPath path = waveformTrace(w.shape, r, 400, 3);
     p.setPen(QPen(QColor(10, 60, 140), 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);

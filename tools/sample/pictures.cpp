@@ -273,36 +273,7 @@ QByteArray drawWaveformPicture(const Waveform& w) {
         p.drawLine(i * 32, 0, i * 32, 240);
     for (int i = 1; i < 8; ++i)
         p.drawLine(0, i * 30, 320, i * 30);
-    QPainterPath path;
-    for (int i = 0; i <= 320; ++i) {
-        const double t = i / 320.0, ph = t * 3;
-        double yv = 0;
-        switch (w.shape % 6) {
-        case 0:
-            yv = std::fmod(ph, 1.0) < 0.5 ? 0.6 : -0.6;
-            break;
-        case 1:
-            yv = std::sin(ph * 2 * M_PI) * 0.7;
-            break;
-        case 2:
-            yv = std::fmod(ph, 1.0) * 1.4 - 0.7;
-            break;
-        case 3:
-            yv = std::fmod(ph, 1.0) < 0.1 ? -0.8 : 0.3 * std::sin(ph * 30);
-            break;
-        case 4:
-            yv = std::fabs(std::sin(ph * M_PI)) * 1.2 - 0.6;
-            break;
-        default:
-            yv = (std::fmod(ph, 1.0) < 0.15 ? 0.7 : 0.0) - 0.2;
-            break;
-        }
-        const QPointF pt(i, 120 - yv * 110);
-        if (i == 0)
-            path.moveTo(pt);
-        else
-            path.lineTo(pt);
-    }
+    const QPainterPath path = waveformTrace(w.shape, QRectF(0, 10, 320, 220), 320, 3);
     p.setPen(QPen(QColor(120, 255, 160), 2));
     p.drawPath(path);
     p.setFont(sans(11));
