@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -942,10 +943,25 @@ void TComboBox::build() {
             });
             m_combo->lineEdit()->installEventFilter(this);
         }
-        connect(m_combo, &QComboBox::currentIndexChanged, this, [this] {
-            if (m_quiet == 0)
-                notify(CBN_SELCHANGE);
+        // Picking the entry that is already current changes no index, yet it is a choice all
+        // the same when the page has not been told of that entry since the edit was typed in
+        // (or at all: the program's own changes are silent): it is told as a selection change
+        // too. Qt tells an index change before the activation, so nothing is told twice.
+        auto told = std::make_shared<int>(-1);
+        connect(m_combo, &QComboBox::currentIndexChanged, this, [this, told](int index) {
+            if (m_quiet != 0)
+                return;
+            *told = index;
+            notify(CBN_SELCHANGE);
         });
+        connect(m_combo, &QComboBox::activated, this, [this, told](int index) {
+            if (m_quiet != 0 || index == *told)
+                return;
+            *told = index;
+            notify(CBN_SELCHANGE);
+        });
+        if (m_kind == DropDown)
+            connect(m_combo->lineEdit(), &QLineEdit::textEdited, this, [told] { *told = -1; });
         m_combo->installEventFilter(this);
         setFocusProxy(m_combo);
     }

@@ -5,6 +5,7 @@
 #include "uitest.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -206,6 +207,23 @@ TEST_F(DialogTest, ADropDownComboTellsTypingFromChoosing) {
     EXPECT_EQ(combo->getSelIndex(), 1);
     combo->showDropDown(false);
     dialog.hide();
+
+    // Picking from the list the entry that is current already: a choice when the page was
+    // not told of it since the last typing, and told once.
+    auto* box = combo->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    codes.clear();
+    emit box->activated(1); // told by the Down key before
+    EXPECT_TRUE(codes.empty());
+    QTest::keyClicks(edit, "x");
+    codes.clear();
+    emit box->activated(1);
+    emit box->activated(1);
+    EXPECT_EQ(codes, (std::vector<int>{fw::CBN_SELCHANGE}));
+    combo->setSelIndex(2); // silent: the page does not know of it
+    codes.clear();
+    emit box->activated(2);
+    EXPECT_EQ(codes, (std::vector<int>{fw::CBN_SELCHANGE}));
 }
 
 // A dialog that draws the items of its owner-drawn list itself.
