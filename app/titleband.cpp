@@ -5,6 +5,7 @@
 #include "fw/resmodule.h"
 #include "plat/qt/cp1252.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,16 @@ QLabel* recessed(QWidget* parent) {
 }
 
 } // namespace
+
+bool TTitleBand::event(QEvent* e) {
+    bool handled = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Polish) {
+        QWidget* frame = window();
+        if (frame != nullptr && frame != this)
+            frame->setMinimumWidth(minimumSizeHint().width());
+    }
+    return handled;
+}
 
 TTitleBand::TTitleBand(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);

@@ -47,6 +47,10 @@ public:
     QLabel* TitleGadget() const { return m_title; }
     QLabel* ModelGadget() const { return m_model; }
 
+protected:
+    // Keeps the frame at least as wide as the band needs, so that its gadgets never overlap.
+    bool event(QEvent* e) override;
+
 private:
     static std::vector<QPixmap> SplitStrip(unsigned bitmapId, int count);
 

@@ -145,6 +145,18 @@ TEST_F(ShellTest, TheTitleBandShowsItsGadgetsInBoldArialOf14Points) {
             .convertToFormat(QImage::Format_ARGB32_Premultiplied));
     band.SetDiscImage(16);
     EXPECT_EQ(band.DiscImage(), -1);
+
+    // However narrow the frame is made, the gadgets stand side by side; a longer model name
+    // widens what the frame needs.
+    QMainWindow& frame = *app.Frame();
+    frame.resize(200, 300);
+    QApplication::processEvents();
+    EXPECT_GE(frame.width(), band.minimumSizeHint().width());
+    EXPECT_LE(band.TitleGadget()->geometry().right(), band.ModelGadget()->geometry().left());
+    int narrowest = frame.minimumWidth();
+    band.SetModel("KV-2100/LONGER-NAME");
+    QApplication::processEvents();
+    EXPECT_GT(frame.minimumWidth(), narrowest);
 }
 
 TEST_F(ShellTest, PopupMenusShowTheirItemsEnabledByTheRules) {
