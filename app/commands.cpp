@@ -1,10 +1,10 @@
 // The shell's command table and its enabling rules.
 #include "app/devlpapp.h"
-#include "app/localdlg.h"
 #include "app/mainframe.h"
 #include "data/cursors.h"
 #include "data/datamgr.h"
-#include "notes/notesearch.h"
+#include "pages/localdlg.h"
+#include "pages/notes/notesearch.h"
 #include "pages/parts/prtmsdlg.h"
 #include "pages/parts/prts1dlg.h"
 #include "pages/parts/prts2dlg.h"
@@ -20,86 +20,6 @@
 
 #include <QCursor>
 #include <QPointer>
-
-namespace {
-
-// The product flags and texts the enabling rules read.
-enum Condition {
-    ALWAYS,
-    FLAGS_11_AND_12,
-    FLAG_7_OR_12,
-    FLAG_10_OR_13,
-    FLAG_11,
-    FLAG_15,
-    FLAG_14,
-    FLAG_8,
-    FLAG_9,
-    HAS_CONNECTIONS,
-};
-
-// The pages the rules name as targets.
-enum Target {
-    NONE,
-    PRODUCT_SEARCH,
-    SERVICE,
-    SEMICONDUCTOR,
-    PARTS_MASTER,
-    PARTS_EXPLODED,
-    PARTS_CRITERIA,
-    SHOPPING,
-    PRODUCT_INFO,
-    TROUBLESHOOTING,
-    NOTE_SEARCH,
-};
-
-struct ProductRule {
-    int command;
-    Condition condition;
-    Target target;
-};
-
-constexpr ProductRule PRODUCT_RULES[] = {
-    {4001, ALWAYS, PRODUCT_SEARCH},
-    {4002, ALWAYS, SERVICE},
-    {4003, ALWAYS, SEMICONDUCTOR},
-    {4004, ALWAYS, PARTS_MASTER},
-    {4005, FLAGS_11_AND_12, PARTS_EXPLODED},
-    {4006, FLAG_7_OR_12, PARTS_CRITERIA},
-    {4007, ALWAYS, SHOPPING},
-    {4008, ALWAYS, PRODUCT_INFO},
-    {4014, ALWAYS, PRODUCT_INFO},
-    {4015, ALWAYS, PRODUCT_INFO},
-    {4018, ALWAYS, PRODUCT_INFO},
-    {4009, FLAG_10_OR_13, SERVICE},
-    {4010, FLAG_11, NONE},
-    {4021, FLAG_11, NONE},
-    {4019, FLAG_11, NONE},
-    {4011, ALWAYS, NONE},
-    {4012, FLAG_15, TROUBLESHOOTING},
-    {4013, FLAG_14, NONE},
-    {4016, FLAG_8, PRODUCT_INFO},
-    {4017, FLAG_9, PRODUCT_INFO},
-    {4020, HAS_CONNECTIONS, NONE},
-    {5002, ALWAYS, NOTE_SEARCH},
-};
-
-const ProductRule* ruleOf(int command) {
-    for (const ProductRule& r : PRODUCT_RULES)
-        if (r.command == command)
-            return &r;
-    return nullptr;
-}
-
-// Commands that are always available.
-constexpr int ALWAYS_ENABLED[] = {6003, 6004, 6006, 6007, 2001, 2010, 5001};
-
-} // namespace
-
-struct vodidApp::ProductFlags {
-    std::uint16_t flags = 0;
-    bool hasConnections = false;
-    bool Flag(int n) const { return ((flags >> n) & 1) != 0; }
-};
 
 void vodidApp::RegisterCommands() {
     onCommand(2001, [this] { ShowHelp(0); });
@@ -119,18 +39,12 @@ void vodidApp::RegisterCommands() {
         if (CheckCommand(6009))
             Restart(DATA_REMOTE);
     });
-    onCommand(4001, [this] { ShowPage(m_productSearch); });
-    auto showChecked = [this](int id, auto page) {
-        onCommand(id, [this, id, page] {
+    onCommand(4001, [this] { ShowPage(m_pages.productSearch.get()); });
+    for (int id : {4002, 4003, 4004, 4007, 5002})
+        onCommand(id, [this, id] {
             if (CheckCommand(id))
-                ShowPage(this->*page);
+                ShowPage(TargetPage(id));
         });
-    };
-    showChecked(4002, &vodidApp::m_service);
-    showChecked(4003, &vodidApp::m_semiconductor);
-    showChecked(4004, &vodidApp::m_partsMaster);
-    showChecked(4007, &vodidApp::m_shopping);
-    showChecked(5002, &vodidApp::m_noteSearch);
     auto productPage = [this](int id, int kind) {
         onCommand(id, [this, id, kind] {
             if (CheckCommand(id))
@@ -173,17 +87,18 @@ void vodidApp::RegisterCommands() {
     });
 }
 
-bool vodidApp::EnablingProduct(ProductFlags& product) {
-    if (!m_manager || m_productSearch == nullptr)
+bool vodidApp::EnablingProduct(TProductFlags& product) {
+    ProductABCDialog* search = m_pages.productSearch.get();
+    if (!m_manager || search == nullptr)
         return false;
     char model[32];
-    if (!m_productSearch->GetSelectedModel(model, sizeof model))
+    if (!search->GetSelectedModel(model, sizeof model))
         return false;
     CursorSebasic cursor(m_manager->Database().Sebasic());
-    if (CurrentPage() == m_productSearch) {
+    if (CurrentPage() == search) {
         if (!cursor.SeekExact(model))
             return false;
-    } else if (!cursor.SetPosition(m_currentProduct)) {
+    } else if (!cursor.SetPosition(m_product.Record())) {
         return false;
     }
     if (!cursor.Next())
@@ -196,91 +111,54 @@ bool vodidApp::EnablingProduct(ProductFlags& product) {
 }
 
 QWidget* vodidApp::TargetPage(int commandId) const {
-    const ProductRule* rule = ruleOf(commandId);
-    switch (rule ? rule->target : NONE) {
-    case PRODUCT_SEARCH:
-        return m_productSearch;
-    case SERVICE:
-        return m_service;
-    case SEMICONDUCTOR:
-        return m_semiconductor;
-    case PARTS_MASTER:
-        return m_partsMaster;
-    case PARTS_EXPLODED:
-        return m_parts2;
-    case PARTS_CRITERIA:
-        return m_parts1;
-    case SHOPPING:
-        return m_shopping;
-    case PRODUCT_INFO:
-        return m_productInfo;
-    case TROUBLESHOOTING:
-        return m_troubleshooting;
-    case NOTE_SEARCH:
-        return m_noteSearch;
-    case NONE:
+    switch (cmdrules::TargetOf(commandId)) {
+    case TTargetPage::ProductSearch:
+        return m_pages.productSearch.get();
+    case TTargetPage::Service:
+        return m_pages.service.get();
+    case TTargetPage::Semiconductor:
+        return m_pages.semiconductor.get();
+    case TTargetPage::PartsMaster:
+        return m_pages.partsMaster.get();
+    case TTargetPage::PartsExploded:
+        return m_pages.parts2.get();
+    case TTargetPage::PartsCriteria:
+        return m_pages.parts1.get();
+    case TTargetPage::Shopping:
+        return m_pages.shopping.get();
+    case TTargetPage::ProductInfo:
+        return m_pages.productInfo.get();
+    case TTargetPage::Troubleshooting:
+        return m_pages.troubleshooting.get();
+    case TTargetPage::NoteSearch:
+        return m_pages.noteSearch.get();
+    case TTargetPage::None:
         break;
     }
     return nullptr;
 }
 
 bool vodidApp::ProductRuleEnabled(int commandId) {
-    const ProductRule* rule = ruleOf(commandId);
-    if (rule == nullptr)
+    TProductFlags p;
+    if (!cmdrules::IsProductCommand(commandId) || !EnablingProduct(p))
         return false;
-    ProductFlags p;
-    if (!EnablingProduct(p))
-        return false;
-    bool condition = false;
-    switch (rule->condition) {
-    case ALWAYS:
-        condition = true;
-        break;
-    case FLAGS_11_AND_12:
-        condition = p.Flag(11) && p.Flag(12);
-        break;
-    case FLAG_7_OR_12:
-        condition = p.Flag(7) || p.Flag(12);
-        break;
-    case FLAG_10_OR_13:
-        condition = p.Flag(10) || p.Flag(13);
-        break;
-    case FLAG_11:
-        condition = p.Flag(11);
-        break;
-    case FLAG_15:
-        condition = p.Flag(15);
-        break;
-    case FLAG_14:
-        condition = p.Flag(14);
-        break;
-    case FLAG_8:
-        condition = p.Flag(8);
-        break;
-    case FLAG_9:
-        condition = p.Flag(9);
-        break;
-    case HAS_CONNECTIONS:
-        condition = p.hasConnections;
-        break;
-    }
     QWidget* current = CurrentPage();
-    return condition && current != nullptr && current != TargetPage(commandId) &&
-           !IsTransient(current);
+    return cmdrules::ProductAllows(commandId, p) && current != nullptr &&
+           current != TargetPage(commandId) && !IsTransient(current);
 }
 
 bool vodidApp::commandEnable(fw::TCommandEnabler& ce) {
     int id = ce.id();
-    if (ruleOf(id) != nullptr) {
+    if (cmdrules::IsProductCommand(id)) {
         ce.enable(ProductRuleEnabled(id));
         return true;
     }
     switch (id) {
     case 6001:
-        ce.enable(m_clientLevel > 1);
+        ce.enable(m_stack.Levels() > 1);
         return true;
     case 6002: {
-        ProductFlags p;
+        TProductFlags p;
         ce.enable(EnablingProduct(p));
         return true;
     }
@@ -296,11 +174,10 @@ bool vodidApp::commandEnable(fw::TCommandEnabler& ce) {
     default:
         break;
     }
-    for (int always : ALWAYS_ENABLED)
-        if (always == id) {
-            ce.enable(true);
-            return true;
-        }
+    if (cmdrules::AlwaysEnabled(id)) {
+        ce.enable(true);
+        return true;
+    }
     return fw::CommandTarget::commandEnable(ce);
 }
 
@@ -344,9 +221,9 @@ bool vodidApp::SystemSetup() {
     if (!RunSetup(m_frame, m_settings, context))
         return false;
     QWidget* current = CurrentPage();
-    if (current != nullptr && current == m_service)
-        m_service->RefreshAfterSetup();
-    if (current != nullptr && current == m_noteSearch)
-        m_noteSearch->Activate();
+    if (current != nullptr && current == m_pages.service.get())
+        m_pages.service->RefreshAfterSetup();
+    if (current != nullptr && current == m_pages.noteSearch.get())
+        m_pages.noteSearch->Activate();
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include "app/ctrlbar.h"
 #include "app/datamode.h"
-#include "app/localdlg.h"
 #include "app/mainframe.h"
 #include "app/titleband.h"
 #include "data/datamgr.h"
@@ -10,8 +9,9 @@
 #include "fw/printer.h"
 #include "fw/resmodule.h"
 #include "fw/waitcursor.h"
-#include "notes/notesearch.h"
 #include "notes/notetree.h"
+#include "pages/localdlg.h"
+#include "pages/notes/notesearch.h"
 #include "pages/parts/prtmsdlg.h"
 #include "pages/parts/prts1dlg.h"
 #include "pages/parts/prts2dlg.h"
@@ -61,19 +61,53 @@ vodidApp& GetApp() {
 }
 
 TDataManagerAbstract& GetDataManager() {
-    vodidApp* pApp = s_app;
-    TECORA_ASSERT(pApp != NULL);
-    TECORA_ASSERT(pApp->m_manager != NULL);
-    return *pApp->m_manager;
+    return GetApp().DataManager();
 }
 
 TDatabase& GetDatabase() {
-    TDataManagerAbstract& manager = GetDataManager();
-    TDatabase* database = &manager.Database();
+    return GetApp().Database();
+}
+
+TDataManagerAbstract& vodidApp::DataManager() {
+    vodidApp* pApp = this;
+    TECORA_ASSERT(pApp->m_manager != NULL);
+    return *m_manager;
+}
+
+TDatabase& vodidApp::Database() {
+    TDatabase* database = &DataManager().Database();
     if (database == nullptr)
         plat::assertionFailed("&(pApp->m_manager->Database()) != NULL", __FILE__, __LINE__);
     return *database;
 }
+
+// ---- the fixed pages ----
+
+TFixedPages::TFixedPages() = default;
+
+TFixedPages::~TFixedPages() {
+    Destroy();
+}
+
+bool TFixedPages::Complete() const {
+    return productSearch && noteSearch && productInfo && parts1 && parts2 && partsMaster &&
+           semiconductor && service && shopping && troubleshooting;
+}
+
+void TFixedPages::Destroy() {
+    productInfo.reset();
+    parts1.reset();
+    parts2.reset();
+    partsMaster.reset();
+    semiconductor.reset();
+    service.reset();
+    shopping.reset();
+    noteSearch.reset();
+    troubleshooting.reset();
+    productSearch.reset();
+}
+
+// ---- the run ----
 
 vodidApp::vodidApp(int dataMode, bool splash)
     : m_splash(splash), m_dataMode(dataMode),
@@ -82,6 +116,7 @@ vodidApp::vodidApp(int dataMode, bool splash)
     m_toolbarX = toolbar.readInt("X", TOOLBAR_UNSET);
     m_toolbarY = toolbar.readInt("Y", TOOLBAR_UNSET);
     RegisterCommands();
+    m_product.AddObserver(this);
     s_app = this;
     fw::setApplicationTarget(this);
 }
@@ -96,6 +131,7 @@ vodidApp::~vodidApp() {
         toolbar.writeInt("Y", topLeft.y());
     }
     DestroyPages();
+    m_product.RemoveObserver(this);
     m_printer.reset();
     m_manager.reset();
     notes::SetIndicatorHook(nullptr);
@@ -110,42 +146,16 @@ vodidApp::~vodidApp() {
 }
 
 void vodidApp::DestroyPages() {
-    // Transient pages still on the stack, and those that left it and wait to be deleted.
-    for (int i = 0; i < m_clientLevel; ++i)
-        if (IsTransient(m_levels[static_cast<std::size_t>(i)]))
-            m_leaving.emplace_back(m_levels[static_cast<std::size_t>(i)]);
-    m_levels.fill(nullptr);
-    m_clientLevel = 0;
+    // The frame lets go of its client first: every page is the shell's, never the frame's.
     if (m_frame != nullptr && m_frame->centralWidget() != nullptr) {
         QWidget* client = m_frame->takeCentralWidget();
         client->hide();
         client->setParent(nullptr);
     }
-    for (QPointer<QWidget>& page : m_leaving)
-        delete page.data();
-    m_leaving.clear();
-    // The fixed pages, the product search page last. Every page goes before the data manager,
+    // The transient pages, then the fixed ones. Every page goes before the data manager,
     // whose tables their cursors read.
-    delete m_productInfo;
-    delete m_parts1;
-    delete m_parts2;
-    delete m_partsMaster;
-    delete m_semiconductor;
-    delete m_service;
-    delete m_shopping;
-    delete m_noteSearch;
-    delete m_troubleshooting;
-    delete m_productSearch;
-    m_productInfo = nullptr;
-    m_parts1 = nullptr;
-    m_parts2 = nullptr;
-    m_partsMaster = nullptr;
-    m_semiconductor = nullptr;
-    m_service = nullptr;
-    m_shopping = nullptr;
-    m_noteSearch = nullptr;
-    m_troubleshooting = nullptr;
-    m_productSearch = nullptr;
+    m_stack.Clear();
+    m_pages.Destroy();
 }
 
 bool vodidApp::Start() {
@@ -241,14 +251,13 @@ void vodidApp::InitInstance() {
     }
 
     CreatePages();
-    if (!m_productSearch || !m_noteSearch || !m_productInfo || !m_parts1 || !m_parts2 ||
-        !m_partsMaster || !m_semiconductor || !m_service || !m_shopping || !m_troubleshooting)
+    if (!m_pages.Complete())
         throw TXStart(fw::loadString(IDS_OUT_OF_MEMORY));
 
     plat::ProfileSection path("Path", plat::koraIniPath());
     plat::copyField(m_ordaPath, path.readString("ORDAPath", "", sizeof m_ordaPath - 1));
 
-    ShowPage(m_productSearch);
+    ShowPage(m_pages.productSearch.get());
     wait.restore();
 }
 
@@ -257,26 +266,33 @@ std::unique_ptr<TDataManagerAbstract> vodidApp::CreateDataManager() {
 }
 
 void vodidApp::CreatePages() {
-    m_productSearch = new ProductABCDialog(nullptr);
-    m_noteSearch = new NoteSearchDialog(nullptr);
-    m_productInfo = NewProductInfoPage(m_productInfoView);
-    m_parts1 = new Parts1Dialog(nullptr);
-    m_parts2 = new Parts2Dialog(nullptr);
-    m_partsMaster = new PartsMasterDialog(nullptr);
-    m_semiconductor = new SemiconductorDialog(nullptr);
-    m_service = new ServiceDialog(nullptr);
-    m_shopping = new ShoppingDialog(nullptr);
-    m_troubleshooting = new TSGDialog(nullptr);
+    m_pages.productSearch = std::make_unique<ProductABCDialog>(*this);
+    m_pages.noteSearch = std::make_unique<NoteSearchDialog>(*this);
+    m_pages.productInfo = NewProductInfoPage(m_productInfoView);
+    m_pages.parts1 = std::make_unique<Parts1Dialog>(*this);
+    m_pages.parts2 = std::make_unique<Parts2Dialog>(*this);
+    m_pages.partsMaster = std::make_unique<PartsMasterDialog>(*this);
+    m_pages.semiconductor = std::make_unique<SemiconductorDialog>(*this);
+    m_pages.service = std::make_unique<ServiceDialog>(*this);
+    m_pages.shopping = std::make_unique<ShoppingDialog>(*this);
+    m_pages.troubleshooting = std::make_unique<TSGDialog>(*this);
 }
 
-ProductDialog* vodidApp::NewProductInfoPage(int view) {
-    return new ProductDialog(nullptr, view);
+std::unique_ptr<ProductDialog> vodidApp::NewProductInfoPage(int view) {
+    return std::make_unique<ProductDialog>(*this, nullptr, view);
+}
+
+void vodidApp::ProductChanged(const TProductContext& product, TProductChange change) {
+    if (m_frame != nullptr)
+        m_frame->TitleBand().SetModel(product.Model());
+    if (change == TProductChange::Highlighted)
+        notes::SetCurrentKey(product.Model());
 }
 
 bool vodidApp::CanClose() {
     // The framework's own answer: no page refuses. Unwinding to the product search page
     // destroys the transient pages.
-    ShowPage(m_productSearch);
+    ShowPage(m_pages.productSearch.get());
     return true;
 }
 

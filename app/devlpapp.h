@@ -1,21 +1,25 @@
-// vodidApp: the application object of one run. It owns the main frame with its title band and
-// control bar, the data manager of the run's data mode, the ten fixed pages and the page stack,
-// the printer object, the system settings record and the current product context, and it holds
-// the shell's command table: the commands that move between pages, with their enabling rules.
-// The main routine (mainloop.h) makes one object per run and destroys it before the next; every
-// Part reaches the running one through the three global accessors at the end of this file.
-// Start-up order: main-window set-up (splash, frame), then InitInstance (settings and the setup
-// sheet when no user name is recorded, data manager, pages, the product search page as level
-// 1). A failure of the start reaches the Error hook, which shows its text and ends the run.
-// Shutdown: CanClose shows the product search page (unwinding the stack); destruction writes
-// the control bar's position to KORA.INI and destroys the pages before the data manager.
-// User-interface thread only.
+// vodidApp: the application object of one run, and the shell that every page is given. It owns
+// the main frame with its title band and control bar, the data manager of the run's data mode,
+// the current product context, the ten fixed pages, the page stack (which owns the transient
+// pages), the printer object and the system settings record, and it holds the shell's command
+// table: the commands that move between pages, with their enabling rules (cmdrules.h).
+// The main routine (mainloop.h) makes one object per run and destroys it before the next; code
+// of the shell reaches the running one through the global accessors at the end of this file
+// (pages never do: they are given the TPageShell). Start-up order: main-window set-up (splash,
+// frame), then InitInstance (settings and the setup sheet when no user name is recorded, data
+// manager, pages, the product search page as level 1). A failure of the start reaches the Error
+// hook, which shows its text and ends the run. Shutdown: CanClose shows the product search page
+// (unwinding the stack); destruction writes the control bar's position to KORA.INI and destroys
+// the pages before the data manager. User-interface thread only.
 #pragma once
 
+#include "app/cmdrules.h"
+#include "app/pagestack.h"
 #include "fw/command.h"
+#include "pages/prodctx.h"
+#include "pages/shell.h"
 #include "remote/syssettings.h"
 
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -26,10 +30,6 @@
 #include <QSplashScreen>
 
 class QWidget;
-class TDataManagerAbstract;
-class TDatabase;
-class TDocRef;
-class TLocalDialog;
 class TMainFrame;
 class ProductABCDialog;
 class ProductDialog;
@@ -52,7 +52,7 @@ inline constexpr int DATA_LOCAL = 1;
 inline constexpr int DATA_REMOTE = 2;
 
 // The page stack holds at most this many levels.
-inline constexpr int MAXLEVELS = 50;
+inline constexpr int MAXLEVELS = TPageStack::MAXLEVELS;
 
 // Unset [Toolbar] X and Y.
 inline constexpr int TOOLBAR_UNSET = -2147483647 - 1;
@@ -65,7 +65,28 @@ public:
     void setText(std::string_view) override {}
 };
 
-class vodidApp : public fw::CommandTarget {
+// The ten fixed pages of a run, made at its start and destroyed at its end (the product-info
+// page is replaced when product information is opened from another page).
+struct TFixedPages {
+    std::unique_ptr<ProductABCDialog> productSearch;
+    std::unique_ptr<NoteSearchDialog> noteSearch;
+    std::unique_ptr<ProductDialog> productInfo;
+    std::unique_ptr<Parts1Dialog> parts1;
+    std::unique_ptr<Parts2Dialog> parts2;
+    std::unique_ptr<PartsMasterDialog> partsMaster;
+    std::unique_ptr<SemiconductorDialog> semiconductor;
+    std::unique_ptr<ServiceDialog> service;
+    std::unique_ptr<ShoppingDialog> shopping;
+    std::unique_ptr<TSGDialog> troubleshooting;
+
+    TFixedPages();
+    ~TFixedPages();
+    bool Complete() const;
+    // Destroys them in the shutdown order, the product search page last.
+    void Destroy();
+};
+
+class vodidApp : public fw::CommandTarget, public TPageShell, private TProductObserver {
 public:
     // The framework application's name, also the frame's title.
     static constexpr const char* NAME = "Tecora 2.2";
@@ -97,32 +118,33 @@ public:
     // captioned "Tecora CD-ROM" and answers 0, which ends the run.
     virtual int Error(const std::exception& e);
 
-    // Shell operations used by the pages.
-    // Makes page the current page and the top of the stack; false when page is null or
-    // already current.
-    bool ShowPage(QWidget* page);
-    // Shows the page one level below the current one; nothing on level 1.
-    void GoBack();
+    // The shell that pages are given. The data manager and its table set exist from the start
+    // of InitInstance to the end of the run (assertions otherwise).
+    TDataManagerAbstract& DataManager() override;
+    TDatabase& Database() override;
+    TProductContext& Product() override { return m_product; }
+    bool ShowPage(QWidget* page) override;
+    void GoBack() override;
+    bool OpenDocument(const TDocRef& document, const char* title, const char* tocName, int page,
+                      const char* searchText) override;
+    void GoToElement(const char* key, int kind) override;
+    fw::TPrinter* Printer() override;
+    void SetPageTitle(std::string_view title) override;
+
     // Evaluates the enabling rule of command; beeps and answers false when it is disabled.
     bool CheckCommand(int command);
-    // Opens a document reference in a viewer page; false when it cannot be found or shown.
-    bool OpenDocument(const TDocRef& document, const char* title, const char* tocName, int page,
-                      const char* searchText);
-    // Opens the item of an annotation (key text, item kind 0-10) from the notes search.
-    void GoToElement(const char* key, int kind);
     // Opens help file 0 (tecora) or 1 (miscinf) of the current disc with the desktop's viewer.
     void ShowHelp(int index);
-    // The printer object, made on first request.
-    fw::TPrinter* Printer();
     // Ends the run so that the main routine starts the next one in data mode mode.
     void Restart(int mode);
     // The setup sheet and its follow-up (command 5001); true when the settings were confirmed.
     bool SystemSetup();
 
     // The page stack.
-    int ClientLevel() const { return m_clientLevel; }
-    QWidget* Level(int index) const;
-    QWidget* CurrentPage() const;
+    const TPageStack& Stack() const { return m_stack; }
+    int ClientLevel() const { return m_stack.Levels(); }
+    QWidget* Level(int index) const { return m_stack.At(index); }
+    QWidget* CurrentPage() const { return m_stack.Top(); }
     TMainFrame* Frame() const { return m_frame; }
     QSplashScreen* Splash() const { return m_splashWindow.data(); }
 
@@ -136,27 +158,12 @@ public:
     int m_showCommand = SW_SHOWDEFAULT;
     int m_lastHelp = -1;
 
-    // The fixed pages (owned).
-    ProductABCDialog* m_productSearch = nullptr;
-    NoteSearchDialog* m_noteSearch = nullptr;
-    ProductDialog* m_productInfo = nullptr;
-    Parts1Dialog* m_parts1 = nullptr;
-    Parts2Dialog* m_parts2 = nullptr;
-    PartsMasterDialog* m_partsMaster = nullptr;
-    SemiconductorDialog* m_semiconductor = nullptr;
-    ServiceDialog* m_service = nullptr;
-    ShoppingDialog* m_shopping = nullptr;
-    TSGDialog* m_troubleshooting = nullptr;
+    // The fixed pages.
+    TFixedPages m_pages;
 
     // [Toolbar] X and Y as read at construction.
     int m_toolbarX;
     int m_toolbarY;
-
-    // The current product context, shared with all pages.
-    uint32_t m_currentProduct = 0;
-    char m_currentModel[32] = {};
-    char m_manualRef[12] = {};
-    char m_connectionRef[12] = {};
 
     char m_ordaPath[260] = {};
     int m_productInfoView = 2032;
@@ -168,15 +175,16 @@ public:
 protected:
     // The data manager of the run's data mode (MakeDataManager).
     virtual std::unique_ptr<TDataManagerAbstract> CreateDataManager();
-    // Makes the ten fixed pages, in the order of the start-up.
+    // Makes the ten fixed pages into m_pages, in the order of the start-up.
     virtual void CreatePages();
     // A new product-info page on view.
-    virtual ProductDialog* NewProductInfoPage(int view);
-    // The viewer page for a document file; none where documents cannot be shown. The shell
-    // marks it transient and shows it.
-    virtual QWidget* MakeDocumentViewer(const std::string& path, const TDocRef& document,
-                                        const char* title, const char* tocName, int page,
-                                        const char* searchText);
+    virtual std::unique_ptr<ProductDialog> NewProductInfoPage(int view);
+    // The viewer page for a document file; none where documents cannot be shown. The page
+    // stack takes it as a transient page and the shell shows it.
+    virtual std::unique_ptr<QWidget> MakeDocumentViewer(const std::string& path,
+                                                        const TDocRef& document, const char* title,
+                                                        const char* tocName, int page,
+                                                        const char* searchText);
     // The component search on the current service manual: true with the page and the text
     // found on it.
     virtual bool RunComponentSearch(QWidget* owner, const char* manual, int& page,
@@ -187,11 +195,12 @@ protected:
     virtual int ChooseFromList(QWidget* owner, const std::vector<std::string>& lines);
 
 private:
+    // The title band shows every new current model; a highlighted one is the annotation key.
+    void ProductChanged(const TProductContext& product, TProductChange change) override;
     void RegisterCommands();
     void ShowSplash();
-    // The product the enabling rules look at: true with its record read into the cursor.
-    struct ProductFlags;
-    bool EnablingProduct(ProductFlags& product);
+    // The product the enabling rules look at: true with its flags.
+    bool EnablingProduct(TProductFlags& product);
     bool ProductRuleEnabled(int command);
     QWidget* TargetPage(int command) const;
     void ProductPage(int kind);
@@ -202,13 +211,11 @@ private:
     void ComponentSearch();
     void PopupMenu(unsigned menuId);
     void DestroyPages();
-    void ForgetLevel(QWidget* page);
 
     TMainFrame* m_frame = nullptr;
     QPointer<QSplashScreen> m_splashWindow;
-    std::array<QWidget*, MAXLEVELS> m_levels{};
-    int m_clientLevel = 0;
-    std::vector<QPointer<QWidget>> m_leaving; // transient pages taken off the stack
+    TProductContext m_product;
+    TPageStack m_stack;
     std::unique_ptr<fw::TPrinter> m_printer;
 };
 

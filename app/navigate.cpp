@@ -2,7 +2,6 @@
 // element and the help files.
 #include "app/ctrlbar.h"
 #include "app/devlpapp.h"
-#include "app/localdlg.h"
 #include "app/mainframe.h"
 #include "app/titleband.h"
 #include "data/cursors.h"
@@ -10,8 +9,9 @@
 #include "data/docref.h"
 #include "fw/controls.h"
 #include "fw/waitcursor.h"
-#include "notes/notesearch.h"
 #include "notes/notetree.h"
+#include "pages/localdlg.h"
+#include "pages/notes/notesearch.h"
 #include "pages/parts/prtmsdlg.h"
 #include "pages/parts/prts1dlg.h"
 #include "pages/parts/prts2dlg.h"
@@ -40,16 +40,6 @@ constexpr const char* HELP_FILES[] = {"tecora", "miscinf"};
 
 } // namespace
 
-QWidget* vodidApp::Level(int index) const {
-    if (index < 0 || index >= m_clientLevel)
-        return nullptr;
-    return m_levels[static_cast<std::size_t>(index)];
-}
-
-QWidget* vodidApp::CurrentPage() const {
-    return m_clientLevel > 0 ? m_levels[static_cast<std::size_t>(m_clientLevel - 1)] : nullptr;
-}
-
 bool vodidApp::ShowPage(QWidget* page) {
     fw::WaitCursor wait;
     notes::ForceCheck();
@@ -66,28 +56,9 @@ bool vodidApp::ShowPage(QWidget* page) {
     m_frame->setCentralWidget(page);
     page->show();
     page->setFocus();
-    m_frame->TitleBand().SetPageTitle(fw::windowText(page));
+    SetPageTitle(fw::windowText(page));
 
-    // A page already on the stack: the levels above it go, and transient ones with them.
-    for (int i = 0; i < m_clientLevel; ++i) {
-        if (m_levels[static_cast<std::size_t>(i)] != page)
-            continue;
-        for (int j = i; j < m_clientLevel; ++j) {
-            QWidget*& entry = m_levels[static_cast<std::size_t>(j)];
-            if (IsTransient(entry) && entry != page) {
-                entry->hide();
-                m_leaving.emplace_back(entry);
-                entry->deleteLater();
-            }
-            entry = nullptr;
-        }
-        m_clientLevel = i;
-        break;
-    }
-    int clientLevel = m_clientLevel;
-    TECORA_ASSERT(clientLevel < MAXLEVELS);
-    m_levels[static_cast<std::size_t>(m_clientLevel++)] = page;
-
+    m_stack.Push(page);
     if (!IsTransient(page))
         if (auto* local = dynamic_cast<TLocalDialog*>(page))
             local->Activate();
@@ -97,24 +68,21 @@ bool vodidApp::ShowPage(QWidget* page) {
 }
 
 void vodidApp::GoBack() {
-    if (m_clientLevel >= 2)
-        ShowPage(m_levels[static_cast<std::size_t>(m_clientLevel - 2)]);
+    if (m_stack.Levels() >= 2)
+        ShowPage(m_stack.Below());
 }
 
-void vodidApp::ForgetLevel(QWidget* page) {
-    auto end = m_levels.begin() + m_clientLevel;
-    auto it = std::remove(m_levels.begin(), end, page);
-    std::fill(it, end, nullptr);
-    m_clientLevel = static_cast<int>(it - m_levels.begin());
+void vodidApp::SetPageTitle(std::string_view title) {
+    if (m_frame != nullptr)
+        m_frame->TitleBand().SetPageTitle(title);
 }
 
 void vodidApp::ReplaceProductInfo() {
     // A lower level that still names the old page is dropped, so that "Go back" never shows
     // a page that is gone; the levels above it move down.
-    ForgetLevel(m_productInfo);
-    delete m_productInfo;
-    m_productInfo = nullptr;
-    m_productInfo = NewProductInfoPage(m_productInfoView);
+    m_stack.Forget(m_pages.productInfo.get());
+    m_pages.productInfo.reset();
+    m_pages.productInfo = NewProductInfoPage(m_productInfoView);
 }
 
 void vodidApp::ShowProductInfo(int view) {
@@ -123,39 +91,40 @@ void vodidApp::ShowProductInfo(int view) {
 }
 
 void vodidApp::ProductPage(int kind) {
-    if (!m_productSearch->SelectProduct())
+    if (!m_pages.productSearch->SelectProduct())
         return;
     switch (kind) {
     case 2:
     case 3:
-        m_productInfo->RefreshDocuments();
-        ShowPage(kind == 2 ? static_cast<QWidget*>(m_parts1) : static_cast<QWidget*>(m_parts2));
+        m_pages.productInfo->RefreshDocuments();
+        ShowPage(kind == 2 ? static_cast<QWidget*>(m_pages.parts1.get())
+                           : static_cast<QWidget*>(m_pages.parts2.get()));
         break;
     case 6: {
-        m_productInfo->RefreshDocuments();
-        TDocRefPages manual(m_manualRef);
-        if (!OpenDocument(manual, m_manualRef, nullptr, 0, nullptr))
+        m_pages.productInfo->RefreshDocuments();
+        TDocRefPages manual(m_product.ManualRef());
+        if (!OpenDocument(manual, m_product.ManualRef(), nullptr, 0, nullptr))
             plat::beep();
         break;
     }
     case 7:
-        m_service->SearchCurrentModel();
+        m_pages.service->SearchCurrentModel();
         command(fw::Command{4002, 0, nullptr, 0});
         break;
     case 8:
-        if (CurrentPage() == m_productInfo)
+        if (CurrentPage() == m_pages.productInfo.get())
             return;
         ReplaceProductInfo();
-        ShowPage(m_productInfo);
+        ShowPage(m_pages.productInfo.get());
         break;
     case 10:
-        if (m_troubleshooting->ChooseChart(m_currentModel)) {
-            ShowPage(m_troubleshooting);
-            m_troubleshooting->Start();
+        if (m_pages.troubleshooting->ChooseChart(m_product.Model())) {
+            ShowPage(m_pages.troubleshooting.get());
+            m_pages.troubleshooting->Start();
         }
         break;
     case 11:
-        if (!RunWaveformDialog(CurrentPage(), m_currentModel))
+        if (!RunWaveformDialog(CurrentPage(), m_product.Model()))
             plat::beep();
         break;
     default:
@@ -164,15 +133,15 @@ void vodidApp::ProductPage(int kind) {
 }
 
 void vodidApp::DocumentCommand(int commandId) {
-    if (!m_productSearch->SelectProduct())
+    if (!m_pages.productSearch->SelectProduct())
         return;
-    m_productInfo->RefreshDocuments();
+    m_pages.productInfo->RefreshDocuments();
     bool opened = false;
     if (commandId == 4019) {
-        TDocRefPages manual(m_manualRef);
+        TDocRefPages manual(m_product.ManualRef());
         opened = OpenDocument(manual, "Instruction Manual", "OPE", 0, nullptr);
     } else {
-        TDocRefSeconn connections(m_connectionRef);
+        TDocRefSeconn connections(m_product.ConnectionRef());
         opened = OpenDocument(connections, "Connections", nullptr, 0, nullptr);
     }
     if (!opened)
@@ -180,17 +149,17 @@ void vodidApp::DocumentCommand(int commandId) {
 }
 
 void vodidApp::ComponentSearch() {
-    if (!m_productSearch->SelectProduct())
+    if (!m_pages.productSearch->SelectProduct())
         return;
-    m_productInfo->RefreshDocuments();
+    m_pages.productInfo->RefreshDocuments();
     int page = 0;
     std::string text;
-    if (!RunComponentSearch(CurrentPage(), m_manualRef, page, text)) {
+    if (!RunComponentSearch(CurrentPage(), m_product.ManualRef(), page, text)) {
         plat::beep();
         return;
     }
-    TDocRefPages manual(m_manualRef);
-    if (!OpenDocument(manual, m_manualRef, nullptr, page, text.c_str()))
+    TDocRefPages manual(m_product.ManualRef());
+    if (!OpenDocument(manual, m_product.ManualRef(), nullptr, page, text.c_str()))
         plat::beep();
 }
 
@@ -233,17 +202,16 @@ bool vodidApp::OpenDocument(const TDocRef& document, const char* title, const ch
     std::optional<std::string> path = m_manager->GetDocumentPath(document);
     if (!path)
         return false;
-    QWidget* viewer = MakeDocumentViewer(*path, document, title != nullptr ? title : "", tocName,
-                                         page, searchText);
+    QWidget* viewer = m_stack.Adopt(MakeDocumentViewer(
+        *path, document, title != nullptr ? title : "", tocName, page, searchText));
     if (viewer == nullptr)
         return false;
-    SetTransient(viewer);
     ShowPage(viewer);
     return true;
 }
 
-QWidget* vodidApp::MakeDocumentViewer(const std::string&, const TDocRef&, const char*, const char*,
-                                      int, const char*) {
+std::unique_ptr<QWidget> vodidApp::MakeDocumentViewer(const std::string&, const TDocRef&,
+                                                      const char*, const char*, int, const char*) {
     // Documents are shown by the compound viewer page; a program without it shows none.
     return nullptr;
 }
@@ -292,26 +260,24 @@ void vodidApp::GoToElement(const char* keyText, int kind) {
             plat::beep();
             return;
         }
-        m_productSearch->Prepare();
+        m_pages.productSearch->Prepare();
         CursorSebasic products(m_manager->Database().Sebasic());
         if (!products.SeekExact(key.c_str())) {
             plat::beep();
             return;
         }
-        m_currentProduct = products.CurrentIndex();
-        plat::copyField(m_currentModel, key);
-        m_frame->TitleBand().SetModel(m_currentModel);
-        ShowPage(m_productSearch);
+        m_product.MakeCurrent(products.CurrentIndex(), key);
+        ShowPage(m_pages.productSearch.get());
         break;
     }
     case 2:
     case 3:
     case 4:
-        m_partsMaster->SetPendingPartNumber(shortKey);
+        m_pages.partsMaster->SetPendingPartNumber(shortKey);
         command(fw::Command{4004, 0, nullptr, 0});
         break;
     case 5:
-        m_semiconductor->GoToSemiconductor(shortKey);
+        m_pages.semiconductor->GoToSemiconductor(shortKey);
         command(fw::Command{4003, 0, nullptr, 0});
         break;
     case 6: {
@@ -321,7 +287,7 @@ void vodidApp::GoToElement(const char* keyText, int kind) {
         break;
     }
     case 7:
-        m_service->GoToReference(shortKey);
+        m_pages.service->GoToReference(shortKey);
         command(fw::Command{4002, 0, nullptr, 0});
         break;
     case 9: {
@@ -331,8 +297,8 @@ void vodidApp::GoToElement(const char* keyText, int kind) {
         break;
     }
     case 10:
-        if (m_troubleshooting->ChooseChart(key.c_str()))
-            ShowPage(m_troubleshooting);
+        if (m_pages.troubleshooting->ChooseChart(key.c_str()))
+            ShowPage(m_pages.troubleshooting.get());
         break;
     }
 }

@@ -2,7 +2,8 @@
 
 #include "plat/util.h"
 
-PartsMasterDialog::PartsMasterDialog(QWidget* parent) : TLocalDialog(parent, TEMPLATE) {}
+PartsMasterDialog::PartsMasterDialog(TPageShell& shell, QWidget* parent)
+    : TLocalDialog(shell, parent, TEMPLATE) {}
 
 PartsMasterDialog::~PartsMasterDialog() = default;
 

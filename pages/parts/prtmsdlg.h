@@ -3,14 +3,14 @@
 // the title band shows, and a line saying what the page is. Activate has nothing to refresh.
 #pragma once
 
-#include "app/localdlg.h"
+#include "pages/localdlg.h"
 
 class PartsMasterDialog : public TLocalDialog {
     Q_OBJECT
 public:
     static constexpr unsigned TEMPLATE = 7013;
 
-    explicit PartsMasterDialog(QWidget* parent = nullptr);
+    explicit PartsMasterDialog(TPageShell& shell, QWidget* parent = nullptr);
     ~PartsMasterDialog() override;
 
     void Activate() override;

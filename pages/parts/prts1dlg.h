@@ -3,14 +3,14 @@
 // the title band shows, and a line saying what the page is. Activate has nothing to refresh.
 #pragma once
 
-#include "app/localdlg.h"
+#include "pages/localdlg.h"
 
 class Parts1Dialog : public TLocalDialog {
     Q_OBJECT
 public:
     static constexpr unsigned TEMPLATE = 7012;
 
-    explicit Parts1Dialog(QWidget* parent = nullptr);
+    explicit Parts1Dialog(TPageShell& shell, QWidget* parent = nullptr);
     ~Parts1Dialog() override;
 
     void Activate() override;

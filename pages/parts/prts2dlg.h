@@ -3,14 +3,14 @@
 // the title band shows, and a line saying what the page is. Activate has nothing to refresh.
 #pragma once
 
-#include "app/localdlg.h"
+#include "pages/localdlg.h"
 
 class Parts2Dialog : public TLocalDialog {
     Q_OBJECT
 public:
     static constexpr unsigned TEMPLATE = 7020;
 
-    explicit Parts2Dialog(QWidget* parent = nullptr);
+    explicit Parts2Dialog(TPageShell& shell, QWidget* parent = nullptr);
     ~Parts2Dialog() override;
 
     void Activate() override;

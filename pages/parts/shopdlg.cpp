@@ -1,6 +1,7 @@
 #include "pages/parts/shopdlg.h"
 
-ShoppingDialog::ShoppingDialog(QWidget* parent) : TLocalDialog(parent, TEMPLATE) {}
+ShoppingDialog::ShoppingDialog(TPageShell& shell, QWidget* parent)
+    : TLocalDialog(shell, parent, TEMPLATE) {}
 
 ShoppingDialog::~ShoppingDialog() = default;
 

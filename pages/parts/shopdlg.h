@@ -3,14 +3,14 @@
 // the title band shows, and a line saying what the page is. Activate has nothing to refresh.
 #pragma once
 
-#include "app/localdlg.h"
+#include "pages/localdlg.h"
 
 class ShoppingDialog : public TLocalDialog {
     Q_OBJECT
 public:
     static constexpr unsigned TEMPLATE = 7015;
 
-    explicit ShoppingDialog(QWidget* parent = nullptr);
+    explicit ShoppingDialog(TPageShell& shell, QWidget* parent = nullptr);
     ~ShoppingDialog() override;
 
     void Activate() override;

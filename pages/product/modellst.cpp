@@ -1,6 +1,5 @@
 #include "pages/product/modellst.h"
 
-#include "app/devlpapp.h"
 #include "data/cursors.h"
 #include "data/datamgr.h"
 #include "data/fsiutil.h"
@@ -10,8 +9,9 @@
 
 #include <cstdio>
 
-ModelList::ModelList(QWidget* parent, std::string partNumber)
-    : ui::TLayoutDialog(parent, TEMPLATE), m_partNumber(std::move(partNumber)) {
+ModelList::ModelList(QWidget* parent, TDatabase& database, std::string partNumber)
+    : ui::TLayoutDialog(parent, TEMPLATE), m_database(database),
+      m_partNumber(std::move(partNumber)) {
     onNotify(IDC_LIST, fw::LBN_DBLCLK, [this](const fw::Command&) { closeDialog(fw::IDOK); });
 }
 
@@ -27,7 +27,7 @@ void ModelList::Fill() {
     if (list == nullptr)
         return;
     fw::WaitCursor wait;
-    TDatabase& database = GetDatabase();
+    TDatabase& database = m_database;
     CursorReplg components(database.Replg());
     std::string value = Pattern(m_partNumber, true, true);
     if (!components.SearchWildcard(database.IndexName(3).c_str(), value.c_str(), true, false))

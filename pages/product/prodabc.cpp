@@ -1,8 +1,5 @@
 #include "pages/product/prodabc.h"
 
-#include "app/devlpapp.h"
-#include "app/mainframe.h"
-#include "app/titleband.h"
 #include "data/datamgr.h"
 #include "data/fsiutil.h"
 #include "fw/colheader.h"
@@ -70,11 +67,12 @@ void TProdABCListBox::GetCellText(int row, int column, char* buffer, int size) {
 
 // ---- the page ----
 
-ProductABCDialog::ProductABCDialog(QWidget* parent)
-    : TLocalDialog(parent, TEMPLATE), m_cursor(GetDatabase().Sebasic()),
-      m_categories(GetDatabase().Secat()), m_list(new TProdABCListBox(*this, IDC_LIST)),
+ProductABCDialog::ProductABCDialog(TPageShell& shell, QWidget* parent)
+    : TLocalDialog(shell, parent, TEMPLATE), m_cursor(shell.Database().Sebasic()),
+      m_categories(shell.Database().Secat()), m_list(new TProdABCListBox(*this, IDC_LIST)),
       m_wildcard(new ui::TBmpButton(this, IDC_WILDCARD, IDC_WILDCARD)) {
     m_cursor.SelectAll();
+    shell.Product().AddObserver(this);
 
     onNotify(IDC_MODEL, fw::CBN_EDITCHANGE, [this](const fw::Command&) { Typing(); });
     onNotify(IDC_MODEL, fw::CBN_SELCHANGE, [this](const fw::Command&) { ChooseFromHistory(); });
@@ -84,10 +82,7 @@ ProductABCDialog::ProductABCDialog(QWidget* parent)
     onNotify(IDC_LIST, ui::TListViewer::DblClk,
              [productInfo](const fw::Command&) { productInfo(); });
     onCommand(fw::IDOK, productInfo);
-    onCommand(fw::IDCANCEL, [] {
-        if (vodidApp* app = RunningApp())
-            app->GoBack();
-    });
+    onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
     onNotify(IDC_CATEGORY, fw::CBN_SELCHANGE, [this](const fw::Command&) { CategoryFilter(); });
     onNotify(IDC_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
         m_list->FitColumns(static_cast<int>(c.param));
@@ -99,7 +94,14 @@ ProductABCDialog::ProductABCDialog(QWidget* parent)
     onEnable(notes::CM_ANNOTATE, [](fw::TCommandEnabler& ce) { notes::EnableAnnotate(ce, true); });
 }
 
-ProductABCDialog::~ProductABCDialog() = default;
+ProductABCDialog::~ProductABCDialog() {
+    Shell().Product().RemoveObserver(this);
+}
+
+void ProductABCDialog::ProductChanged(const TProductContext& product, TProductChange change) {
+    if (change == TProductChange::MadeCurrent)
+        Follow(product.Model());
+}
 
 fw::TComboBox* ProductABCDialog::ModelCombo() const {
     return control<fw::TComboBox>(IDC_MODEL);
@@ -171,14 +173,14 @@ void ProductABCDialog::FillCategories() {
 }
 
 void ProductABCDialog::Activate() {
-    vodidApp& app = GetApp();
+    const std::string current = Shell().Product().Model();
     m_list->SetRowCount(static_cast<int>(m_cursor.Count()));
     if (fw::TComboBox* category = CategoryCombo())
         category->setSelIndex(0);
     if (fw::TComboBox* model = ModelCombo())
-        model->setEditText(plat::fieldText(app.m_currentModel));
+        model->setEditText(current);
     m_wildcard->setEnabled(false);
-    Position(std::string(plat::fieldText(app.m_currentModel)), true);
+    Position(current, true);
     PublishRow();
 }
 
@@ -244,11 +246,7 @@ void ProductABCDialog::PublishRow() {
     int row = m_list->GetSelectedRow();
     if (!ReadRow(row))
         return;
-    vodidApp& app = GetApp();
-    plat::copyField(app.m_currentModel, m_cursor.TextField(0));
-    if (app.Frame() != nullptr)
-        app.Frame()->TitleBand().SetModel(plat::fieldText(app.m_currentModel));
-    notes::SetCurrentKey(plat::fieldText(app.m_currentModel));
+    Shell().Product().Highlight(m_cursor.TextField(0), this);
 }
 
 void ProductABCDialog::Position(const std::string& text, bool force) {
@@ -295,8 +293,8 @@ void ProductABCDialog::WildcardSearch() {
     bool found = false;
     {
         fw::WaitCursor wait;
-        found = m_cursor.SearchWildcard(GetDatabase().IndexName(2).c_str(), value.c_str(), false,
-                                        false);
+        found = m_cursor.SearchWildcard(Shell().Database().IndexName(2).c_str(), value.c_str(),
+                                        false, false);
     }
     if (!found) {
         fw::TDialog box(this, IDD_NOT_FOUND);
@@ -327,7 +325,7 @@ void ProductABCDialog::CategoryFilter() {
         code = std::string(m_categories.TextField(0)).substr(0, 2);
     if (!code.empty()) {
         // On no result the selection stays as it was.
-        m_cursor.SearchWildcard(GetDatabase().IndexName(0).c_str(),
+        m_cursor.SearchWildcard(Shell().Database().IndexName(0).c_str(),
                                 Pattern(code, true, false).c_str(), true, false);
     }
     ShowRows(0);
@@ -343,22 +341,21 @@ bool ProductABCDialog::SelectProduct() {
     std::string model = m_cursor.TextField(0);
     std::string part1 = m_cursor.TextField(1);
     std::string part2 = m_cursor.TextField(2);
-    vodidApp& app = GetApp();
-    if (!app.m_manager || !app.m_manager->MakeCategoryAvailable(part1.c_str(), part2.c_str())) {
+    if (!Shell().DataManager().MakeCategoryAvailable(part1.c_str(), part2.c_str())) {
         // A category on no disc of the set (or a disc the user did not insert): the product
         // cannot be worked on, and the command that asked for it does nothing.
         plat::beep();
         return false;
     }
 
-    CursorSebasic whole(GetDatabase().Sebasic());
+    CursorSebasic whole(Shell().Database().Sebasic());
     if (!whole.Seek(model.c_str()))
         return false;
-    app.m_currentProduct = whole.CurrentIndex();
-    plat::copyField(app.m_currentModel, model);
+    TProductContext& product = Shell().Product();
+    product.MakeCurrent(whole.CurrentIndex(), model, this);
 
     if (fw::TComboBox* combo = ModelCombo()) {
-        std::string current(plat::fieldText(app.m_currentModel));
+        std::string current(product.Model());
         if (combo->findStringExact(-1, current) < 0)
             combo->insertString(0, current);
         WriteHistory();

@@ -1,19 +1,22 @@
 // ProductABCDialog: the product search page (dialog 7010), the first page of every run (level 1
 // of the page stack). The technician finds a product model by typing its name (the list follows
 // the typing), by a wildcard search on the model index or by a category filter, and chooses it;
-// the chosen model becomes the shell's current product, and the last ten models chosen are kept
-// in [History] of KORA.INI.
+// the chosen model becomes the current product (TProductContext), and the last ten models chosen
+// are kept in [History] of KORA.INI.
 // The page owns a product cursor over the whole product table for its life; the result list
 // (TProdABCListBox) shows exactly the cursor's selection, reading rows from it on demand, so a
 // filter or wildcard result stays in force when the user comes back to the page. Every change of
-// the highlighted row publishes its model: the shell's current model, the title band's model
-// text and the current annotation key.
+// the highlighted row publishes its model as the product context's highlighted model (the
+// shell's observers show it in the title band and make it the annotation key); when another
+// page makes a product current, the page follows it, so that the shell's product commands,
+// which commit the highlighted row, work on that product.
 // The page is made by the shell after the data manager has started and destroyed before it.
 // User-interface thread only.
 #pragma once
 
-#include "app/localdlg.h"
 #include "data/cursors.h"
+#include "pages/localdlg.h"
+#include "pages/prodctx.h"
 #include "ui/celllist.h"
 
 #include <cstdint>
@@ -44,7 +47,7 @@ private:
     ProductABCDialog& m_page;
 };
 
-class ProductABCDialog : public TLocalDialog {
+class ProductABCDialog : public TLocalDialog, public TProductObserver {
     Q_OBJECT
 public:
     static constexpr unsigned TEMPLATE = 7010;
@@ -62,18 +65,20 @@ public:
     static constexpr unsigned CONTEXT_MENU = 108;
     static constexpr unsigned IDD_NOT_FOUND = 7034;
 
-    explicit ProductABCDialog(QWidget* parent = nullptr);
+    explicit ProductABCDialog(TPageShell& shell, QWidget* parent = nullptr);
     ~ProductABCDialog() override;
 
-    // Shows the cursor's selection as it is, "   (All)" in the category combo and the shell's
-    // current model in the model field, positioned on it, and publishes the highlighted row.
+    // Shows the cursor's selection as it is, "   (All)" in the category combo and the current
+    // model in the model field, positioned on it, and publishes the highlighted row.
     void Activate() override;
+    // A product made current elsewhere is followed (see Follow).
+    void ProductChanged(const TProductContext& product, TProductChange change) override;
 
     // The operations the shell calls.
-    // Commits the highlighted product as the shell's current product: makes its category's
-    // disc available (false, with a beep, when that is refused), stores its record number in
-    // the whole product table and its model name, and records the model in the history. False
-    // when no row is highlighted.
+    // Commits the highlighted product as the current product: makes its category's disc
+    // available (false, with a beep, when that is refused), makes its record number in the
+    // whole product table and its model name current, and records the model in the history.
+    // False when no row is highlighted.
     virtual bool SelectProduct();
     // The model name of the highlighted row into buffer[length] (cut to fit); false when no
     // row is highlighted. The shell enables its product commands from it.

@@ -1,8 +1,5 @@
 #include "pages/product/proddlg.h"
 
-#include "app/devlpapp.h"
-#include "app/mainframe.h"
-#include "app/titleband.h"
 #include "data/cursors.h"
 #include "data/datamgr.h"
 #include "data/docref.h"
@@ -14,9 +11,9 @@
 #include "fw/waitcursor.h"
 #include "notes/annotate.h"
 #include "notes/notetree.h"
+#include "pages/prodctx.h"
 #include "pages/product/ctxlist.h"
 #include "pages/product/listsel.h"
-#include "pages/product/prodabc.h"
 #include "plat/beep.h"
 #include "plat/util.h"
 #include "ui/bitmapwin.h"
@@ -69,8 +66,9 @@ void ProductDialog::SetOrderHandler(OrderHandler handler) {
     orderHandler() = std::move(handler);
 }
 
-ProductDialog::ProductDialog(QWidget* parent, int view)
-    : TLocalDialog(parent, TEMPLATE), m_view(view), m_specs(new TReadOnlyEdit(this, IDC_SPEC_TEXT)),
+ProductDialog::ProductDialog(TPageShell& shell, QWidget* parent, int view)
+    : TLocalDialog(shell, parent, TEMPLATE), m_view(view),
+      m_specs(new TReadOnlyEdit(this, IDC_SPEC_TEXT)),
       m_documents(new TContextListBox(this, IDC_DOC_LIST)),
       m_accessories(new TContextListBox(this, IDC_ACC_LIST)),
       m_systems(new TContextListBox(this, IDC_SYS_LIST)) {
@@ -100,7 +98,7 @@ ProductDialog::ProductDialog(QWidget* parent, int view)
         bool available = DocumentsShown() && data >= 0 && (data & prodinfo::DOC_AVAILABLE);
         if (available) {
             TDocRefPages document(SelectedDocumentField(0));
-            available = GetDataManager().DocumentExists(document);
+            available = Shell().DataManager().DocumentExists(document);
         }
         ce.enable(available);
     });
@@ -124,10 +122,7 @@ ProductDialog::ProductDialog(QWidget* parent, int view)
         notes::EnableAnnotate(ce, !m_product.model.empty());
     });
     onCommand(fw::IDOK, [this] { ButtonStates(); });
-    onCommand(fw::IDCANCEL, [] {
-        if (vodidApp* app = RunningApp())
-            app->GoBack();
-    });
+    onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
 }
 
 ProductDialog::~ProductDialog() = default;
@@ -166,8 +161,7 @@ void ProductDialog::setupWindow() {
 void ProductDialog::Activate() {
     if (!isCreated())
         create();
-    vodidApp& app = GetApp();
-    if (app.m_currentProduct != m_shown)
+    if (Shell().Product().Record() != m_shown)
         Fill();
     // The page's item, also when the page comes back after another one published its own.
     notes::SetCurrentKey(m_product.model);
@@ -175,12 +169,12 @@ void ProductDialog::Activate() {
 
 void ProductDialog::Fill() {
     fw::WaitCursor wait;
-    vodidApp& app = GetApp();
-    TDatabase& database = GetDatabase();
-    m_shown = app.m_currentProduct;
+    const TProductContext& current = Shell().Product();
+    TDatabase& database = Shell().Database();
+    m_shown = current.Record();
     m_product = prodinfo::ProductFacts{};
     if (!prodinfo::ReadProduct(database, m_shown, m_product))
-        m_product.model = std::string(plat::fieldText(app.m_currentModel));
+        m_product.model = current.Model();
     notes::SetCurrentKey(m_product.model);
     setItemText(IDC_DESCRIPTION, m_product.description);
 
@@ -212,18 +206,16 @@ void ProductDialog::Fill() {
 void ProductDialog::RefreshDocuments() {
     if (!isCreated())
         create();
-    vodidApp& app = GetApp();
-    TDatabase& database = GetDatabase();
+    TProductContext& current = Shell().Product();
+    TDatabase& database = Shell().Database();
     prodinfo::ProductFacts product;
-    if (!prodinfo::ReadProduct(database, app.m_currentProduct, product))
+    if (!prodinfo::ReadProduct(database, current.Record(), product))
         return;
-    TDataManagerAbstract& manager = GetDataManager();
-    plat::copyField(app.m_connectionRef, product.connections);
-    enableItem(IDC_CONNECTIONS,
-               manager.DocumentExists(TDocRefSeconn(plat::fieldText(app.m_connectionRef))));
+    TDataManagerAbstract& manager = Shell().DataManager();
+    current.SetDocuments("", product.connections);
+    enableItem(IDC_CONNECTIONS, manager.DocumentExists(TDocRefSeconn(current.ConnectionRef())));
 
     m_documents->clearList();
-    app.m_manualRef[0] = '\0';
     enableItem(IDC_INSTRUCTIONS, false);
     prodinfo::DocumentList documents =
         prodinfo::ProductDocuments(database, product, [&manager](const std::string& reference) {
@@ -232,7 +224,7 @@ void ProductDialog::RefreshDocuments() {
     for (const prodinfo::DocumentRow& row : documents.rows)
         m_documents->setItemData(m_documents->addString(row.text), row.data);
     if (!documents.manualRef.empty()) {
-        plat::copyField(app.m_manualRef, documents.manualRef);
+        current.SetDocuments(documents.manualRef, current.ConnectionRef());
         enableItem(IDC_INSTRUCTIONS, true);
     }
     ButtonStates(); // the refill took the selection with it
@@ -277,7 +269,7 @@ TContextListBox* ProductDialog::VisibleLinkList() const {
 }
 
 TableSelink* ProductDialog::LinkTable(const TContextListBox* list) const {
-    TDatabase& database = GetDatabase();
+    TDatabase& database = Shell().Database();
     if (list == m_accessories)
         return &database.Seacc();
     if (list == m_systems)
@@ -320,7 +312,7 @@ void ProductDialog::DestinationChosen() {
 }
 
 void ProductDialog::FillLinks(const std::string& destination) {
-    TDatabase& database = GetDatabase();
+    TDatabase& database = Shell().Database();
     struct Target {
         TContextListBox* list;
         TableSelink* table;
@@ -340,7 +332,7 @@ void ProductDialog::FillLinks(const std::string& destination) {
 void ProductDialog::ShowPhotograph(const std::string& key) {
     std::unique_ptr<tMemFile> photo;
     if (!key.empty()) {
-        TDatabase& database = GetDatabase();
+        TDatabase& database = Shell().Database();
         CursorSephot photos(database.Sephot());
         if (photos.SeekExact(key.c_str()) && photos.Next())
             photo = photos.ReadBlobCurrent(database.Sephot().PictureField(),
@@ -376,20 +368,13 @@ void ProductDialog::resizeEvent(QResizeEvent* e) {
 }
 
 void ProductDialog::MakeCurrent(std::uint32_t recNo, const std::string& model) {
-    vodidApp& app = GetApp();
     // The linked product's own disc, so that its photograph and per-disc data are read; a
     // category on no disc (accessories) leaves the current disc as it is.
     prodinfo::ProductFacts linked;
-    if (prodinfo::ReadProduct(GetDatabase(), recNo, linked))
-        GetDataManager().MakeCategoryAvailable(linked.category.c_str(), linked.subcategory.c_str());
-    app.m_currentProduct = recNo;
-    plat::copyField(app.m_currentModel, model);
-    if (app.Frame() != nullptr)
-        app.Frame()->TitleBand().SetModel(plat::fieldText(app.m_currentModel));
-    // The shell commits the product search page's highlighted row for every product command:
-    // it follows, so that those commands work on the product shown here.
-    if (app.m_productSearch != nullptr)
-        app.m_productSearch->Follow(plat::fieldText(app.m_currentModel));
+    if (prodinfo::ReadProduct(Shell().Database(), recNo, linked))
+        Shell().DataManager().MakeCategoryAvailable(linked.category.c_str(),
+                                                    linked.subcategory.c_str());
+    Shell().Product().MakeCurrent(recNo, model);
     Activate();
 }
 
@@ -402,7 +387,7 @@ void ProductDialog::UseAsModel() {
     }
     std::string model = field(list->getString(index), 0, LONG_FIELD);
     std::uint32_t recNo = 0;
-    if (!prodinfo::FindProduct(GetDatabase(), model, recNo)) {
+    if (!prodinfo::FindProduct(Shell().Database(), model, recNo)) {
         plat::beep();
         return;
     }
@@ -416,7 +401,7 @@ void ProductDialog::OtherModels() {
         plat::beep();
         return;
     }
-    TDatabase& database = GetDatabase();
+    TDatabase& database = Shell().Database();
     std::string model = field(list->getString(index), 0, SHORT_FIELD);
     std::vector<prodinfo::LinkChoice> choices =
         prodinfo::OtherModels(database, *LinkTable(list), model);
@@ -447,7 +432,7 @@ void ProductDialog::ViewDocument() {
     }
     TDocRefPages document(SelectedDocumentField(0));
     std::string title = SelectedDocumentField(1);
-    if (!GetApp().OpenDocument(document, title.c_str(), nullptr, 0, nullptr))
+    if (!Shell().OpenDocument(document, title.c_str(), nullptr, 0, nullptr))
         plat::beep();
 }
 
@@ -461,8 +446,7 @@ void ProductDialog::OrderDocument() {
 }
 
 void ProductDialog::Print() {
-    std::string title =
-        fw::windowText(this) + " - " + std::string(plat::fieldText(GetApp().m_currentModel));
+    std::string title = fw::windowText(this) + " - " + Shell().Product().Model();
     ui::TWindowPrintout printout(title, this, true);
-    GetApp().Printer()->print(this, printout, true);
+    Shell().Printer()->print(this, printout, true);
 }

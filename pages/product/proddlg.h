@@ -1,4 +1,4 @@
-// ProductDialog: the product information page (dialog 7011) of the shell's current product: its
+// ProductDialog: the product information page (dialog 7011) of the current product: its
 // specifications, its documents, the accessories and systems that go with it for a sales
 // destination, and its photograph, one view at a time under five radio buttons. The shell makes
 // a new page each time product information is opened from another page, with the view asked for
@@ -6,13 +6,13 @@
 // that view is ever selected by the page itself, and a view without content is disabled.
 // Activate refills the page when the current product is not the one shown. From the accessory
 // and system lists a linked model can be made the current product ("Use as model...", or chosen
-// from its own links with "Other models/accessories..."). The page hands the shell the product's
-// service-manual and connections references (RefreshDocuments).
+// from its own links with "Other models/accessories..."). The page puts the product's
+// service-manual and connections references into the product context (RefreshDocuments).
 // The page is made and destroyed by the shell while the data manager exists.
 // User-interface thread only.
 #pragma once
 
-#include "app/localdlg.h"
+#include "pages/localdlg.h"
 #include "pages/product/prodinfo.h"
 
 #include <cstdint>
@@ -63,19 +63,19 @@ public:
     // No product shown yet.
     static constexpr std::uint32_t NO_PRODUCT = 0xFFFFFFFF;
 
-    explicit ProductDialog(QWidget* parent, int view);
+    ProductDialog(TPageShell& shell, QWidget* parent, int view);
     ~ProductDialog() override;
 
-    // Refills the page when the shell's current product is not the one shown; publishes the
-    // current model as the annotation key either way.
+    // Refills the page when the current product is not the one shown; publishes the current
+    // model as the annotation key either way.
     void Activate() override;
 
     int View() const { return m_view; }
     std::uint32_t ShownProduct() const { return m_shown; }
 
     // Called by the shell before the commands that open the product's documents: fills the
-    // document list of the current product and sets the shell's service-manual and connections
-    // references to its own.
+    // document list of the current product and sets the product context's service-manual and
+    // connections references to its own.
     virtual void RefreshDocuments();
 
     // The page's steps, as its controls and menus raise them.

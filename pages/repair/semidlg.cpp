@@ -2,7 +2,8 @@
 
 #include "plat/util.h"
 
-SemiconductorDialog::SemiconductorDialog(QWidget* parent) : TLocalDialog(parent, TEMPLATE) {}
+SemiconductorDialog::SemiconductorDialog(TPageShell& shell, QWidget* parent)
+    : TLocalDialog(shell, parent, TEMPLATE) {}
 
 SemiconductorDialog::~SemiconductorDialog() = default;
 

@@ -3,14 +3,14 @@
 // the title band shows, and a line saying what the page is. Activate has nothing to refresh.
 #pragma once
 
-#include "app/localdlg.h"
+#include "pages/localdlg.h"
 
 class SemiconductorDialog : public TLocalDialog {
     Q_OBJECT
 public:
     static constexpr unsigned TEMPLATE = 7017;
 
-    explicit SemiconductorDialog(QWidget* parent = nullptr);
+    explicit SemiconductorDialog(TPageShell& shell, QWidget* parent = nullptr);
     ~SemiconductorDialog() override;
 
     void Activate() override;

@@ -2,7 +2,8 @@
 
 #include "plat/util.h"
 
-ServiceDialog::ServiceDialog(QWidget* parent) : TLocalDialog(parent, TEMPLATE) {}
+ServiceDialog::ServiceDialog(TPageShell& shell, QWidget* parent)
+    : TLocalDialog(shell, parent, TEMPLATE) {}
 
 ServiceDialog::~ServiceDialog() = default;
 

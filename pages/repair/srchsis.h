@@ -3,14 +3,14 @@
 // the title band shows, and a line saying what the page is. Activate has nothing to refresh.
 #pragma once
 
-#include "app/localdlg.h"
+#include "pages/localdlg.h"
 
 class ServiceDialog : public TLocalDialog {
     Q_OBJECT
 public:
     static constexpr unsigned TEMPLATE = 7014;
 
-    explicit ServiceDialog(QWidget* parent = nullptr);
+    explicit ServiceDialog(TPageShell& shell, QWidget* parent = nullptr);
     ~ServiceDialog() override;
 
     void Activate() override;

@@ -1,6 +1,6 @@
 #include "pages/repair/tsgdlg.h"
 
-TSGDialog::TSGDialog(QWidget* parent) : TLocalDialog(parent, TEMPLATE) {}
+TSGDialog::TSGDialog(TPageShell& shell, QWidget* parent) : TLocalDialog(shell, parent, TEMPLATE) {}
 
 TSGDialog::~TSGDialog() = default;
 

@@ -3,14 +3,14 @@
 // the title band shows, and a line saying what the page is. Activate has nothing to refresh.
 #pragma once
 
-#include "app/localdlg.h"
+#include "pages/localdlg.h"
 
 class TSGDialog : public TLocalDialog {
     Q_OBJECT
 public:
     static constexpr unsigned TEMPLATE = 7036;
 
-    explicit TSGDialog(QWidget* parent = nullptr);
+    explicit TSGDialog(TPageShell& shell, QWidget* parent = nullptr);
     ~TSGDialog() override;
 
     void Activate() override;

@@ -5,8 +5,8 @@
 #include "engine/server_process.h"
 #include "plat/paths.h"
 #include "plat/profile.h"
-#include "support/qtapp.h"
 #include "support/programs.h"
+#include "support/qtapp.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <QDir>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -168,4 +169,24 @@ TEST_F(EndToEnd, RemoteDataComeFromTheServer) {
     EXPECT_EQ(out.exitCode, 0) << out.errors;
     EXPECT_NE(out.errors.find("message: Tecora CD-ROM: Connection failure"), std::string::npos)
         << out.errors;
+}
+
+namespace {
+
+// The bytes of a program beside the test.
+std::string programBytes(const char* name) {
+    std::ifstream in(programPath(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(ShippingProgram, CarriesNoTestScript) {
+    if (!plat::fileExists(programPath("tecora")) ||
+        !plat::fileExists(programPath("tecora-scripted")))
+        GTEST_SKIP() << "the programs are not built";
+    // The script's variable is named only by the code that reads it, which the tests' own
+    // program has and the shipping one has not.
+    EXPECT_NE(programBytes("tecora-scripted").find("TECORA_TEST_SCRIPT"), std::string::npos);
+    EXPECT_EQ(programBytes("tecora").find("TECORA_TEST_SCRIPT"), std::string::npos);
 }

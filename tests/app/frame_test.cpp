@@ -3,7 +3,6 @@
 #include "shell_fixture.h"
 
 #include "app/ctrlbar.h"
-#include "app/localdlg.h"
 #include "app/mainframe.h"
 #include "app/titleband.h"
 #include "fw/command.h"
@@ -11,6 +10,7 @@
 #include "fw/muldiv.h"
 #include "fw/resmodule.h"
 #include "fw/wintimer.h"
+#include "pages/localdlg.h"
 #include "plat/beep.h"
 
 #include <QAction>
@@ -195,24 +195,6 @@ TEST_F(ShellTest, PopupMenusShowTheirItemsEnabledByTheRules) {
     EXPECT_FALSE(items[3012]);
     EXPECT_TRUE(items[4004]);
     EXPECT_FALSE(items[4006]);
-}
-
-TEST(LocalDialog, EditFieldsAreGreyAndButtonsBlack) {
-    testing_support::qtApp();
-    // A page on the toolkit's demonstration template, which has every kind of control.
-    class Page : public TLocalDialog {
-    public:
-        Page() : TLocalDialog(nullptr, 9900) {}
-        void Activate() override {}
-    } page;
-    page.create();
-    auto base = [&](int id) { return page.control(id)->palette().color(QPalette::Base); };
-    EXPECT_EQ(base(9910), TLocalDialog::ControlColor());
-    EXPECT_EQ(page.control(9910)->palette().color(QPalette::Text), QColor(Qt::black));
-    EXPECT_EQ(base(9913), TLocalDialog::ControlColor()); // multi-line
-    EXPECT_NE(base(9912), TLocalDialog::ControlColor()); // read-only: shown as text
-    EXPECT_EQ(page.control(9902)->palette().color(QPalette::ButtonText), QColor(Qt::black));
-    EXPECT_NE(page.palette().color(QPalette::Window), TLocalDialog::ControlColor());
 }
 
 TEST_F(ShellTest, TheSplashShowsOnlyWhenAsked) {

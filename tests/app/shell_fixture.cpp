@@ -1,11 +1,11 @@
 #include "shell_fixture.h"
 
-#include "app/localdlg.h"
 #include "app/mainframe.h"
 #include "data/cursors.h"
 #include "data/datamgr.h"
 #include "engine/builder.h"
 #include "fw/msgbox.h"
+#include "pages/localdlg.h"
 #include "plat/beep.h"
 #include "plat/paths.h"
 #include "plat/profile.h"
@@ -137,12 +137,10 @@ bool EngineBuilt() {
 bool TestProductSearch::SelectProduct() {
     if (highlighted.empty())
         return false;
-    vodidApp& app = GetApp();
-    CursorSebasic products(GetDatabase().Sebasic());
+    CursorSebasic products(Shell().Database().Sebasic());
     if (!products.SeekExact(highlighted.c_str()))
         return false;
-    app.m_currentProduct = products.CurrentIndex();
-    plat::copyField(app.m_currentModel, highlighted);
+    Shell().Product().MakeCurrent(products.CurrentIndex(), highlighted, this);
     return true;
 }
 
@@ -177,22 +175,22 @@ std::unique_ptr<TDataManagerAbstract> TestApp::CreateDataManager() {
 
 void TestApp::CreatePages() {
     vodidApp::CreatePages();
-    delete m_productSearch;
-    m_productSearch = new TestProductSearch();
+    m_pages.productSearch = std::make_unique<TestProductSearch>(*this);
 }
 
-ProductDialog* TestApp::NewProductInfoPage(int view) {
-    return new TestProductInfo(nullptr, view);
+std::unique_ptr<ProductDialog> TestApp::NewProductInfoPage(int view) {
+    return std::make_unique<TestProductInfo>(*this, nullptr, view);
 }
 
-QWidget* TestApp::MakeDocumentViewer(const std::string& path, const TDocRef&, const char* title,
-                                     const char*, int, const char*) {
+std::unique_ptr<QWidget> TestApp::MakeDocumentViewer(const std::string& path, const TDocRef&,
+                                                     const char* title, const char*, int,
+                                                     const char*) {
     opened.push_back(path);
     if (!makeViewers)
         return nullptr;
-    auto* viewer = new TestViewer(title);
+    auto viewer = std::make_unique<TestViewer>(title);
     viewer->path = path;
-    lastViewer = viewer;
+    lastViewer = viewer.get();
     return viewer;
 }
 

@@ -36,6 +36,7 @@ bool EngineBuilt();
 // A product search page whose highlighted row is what the test sets.
 class TestProductSearch : public ProductABCDialog {
 public:
+    explicit TestProductSearch(TPageShell& shell) : ProductABCDialog(shell) {}
     std::string highlighted; // empty: no row highlighted
     int prepared = 0;
 
@@ -62,7 +63,9 @@ class TestApp : public vodidApp {
 public:
     explicit TestApp(int dataMode = DATA_LOCAL) : vodidApp(dataMode, false) {}
 
-    TestProductSearch& Search() { return *static_cast<TestProductSearch*>(m_productSearch); }
+    TestProductSearch& Search() {
+        return *static_cast<TestProductSearch*>(m_pages.productSearch.get());
+    }
     // Highlights model on the product search page.
     void Highlight(const std::string& model) { Search().highlighted = model; }
     // The enabled state the shell's rule gives command now.
@@ -82,9 +85,10 @@ public:
 protected:
     std::unique_ptr<TDataManagerAbstract> CreateDataManager() override;
     void CreatePages() override;
-    ProductDialog* NewProductInfoPage(int view) override;
-    QWidget* MakeDocumentViewer(const std::string& path, const TDocRef& document, const char* title,
-                                const char* tocName, int page, const char* searchText) override;
+    std::unique_ptr<ProductDialog> NewProductInfoPage(int view) override;
+    std::unique_ptr<QWidget> MakeDocumentViewer(const std::string& path, const TDocRef& document,
+                                                const char* title, const char* tocName, int page,
+                                                const char* searchText) override;
     int ChooseFromList(QWidget* owner, const std::vector<std::string>& lines) override;
 };
 

@@ -3,15 +3,15 @@
 #include "shell_fixture.h"
 
 #include "app/ctrlbar.h"
-#include "app/localdlg.h"
 #include "app/mainframe.h"
 #include "app/titleband.h"
 #include "data/datamgr.h"
 #include "data/docref.h"
 #include "fw/msgbox.h"
 #include "fw/propsheet.h"
-#include "notes/notesearch.h"
 #include "notes/notetree.h"
+#include "pages/localdlg.h"
+#include "pages/notes/notesearch.h"
 #include "pages/parts/prtmsdlg.h"
 #include "pages/parts/prts1dlg.h"
 #include "pages/parts/prts2dlg.h"
@@ -57,8 +57,8 @@ TEST_F(ShellTest, StartsOnTheProductSearchPageOfDiscOne) {
     WriteUser();
     TestApp& app = StartApp();
     EXPECT_EQ(app.ClientLevel(), 1);
-    EXPECT_EQ(app.CurrentPage(), app.m_productSearch);
-    EXPECT_EQ(app.Frame()->centralWidget(), app.m_productSearch);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.productSearch.get());
+    EXPECT_EQ(app.Frame()->centralWidget(), app.m_pages.productSearch.get());
     EXPECT_EQ(app.Frame()->windowTitle().toStdString(), "Tecora 2.2");
     EXPECT_EQ(app.Frame()->TitleBand().PageTitle(), "Product Search");
     EXPECT_EQ(app.Frame()->TitleBand().DiscImage(), 0);
@@ -84,7 +84,7 @@ TEST_F(ShellTest, AFirstStartOpensTheSetupSheetBeforeTheData) {
     });
     TestApp& app = StartApp();
     EXPECT_FALSE(managerBefore);
-    EXPECT_EQ(app.CurrentPage(), app.m_productSearch);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.productSearch.get());
     plat::ProfileFile ini(IniPath());
     EXPECT_EQ(ini.readString("Settings", "USERNAME"), "Anna Berg");
     EXPECT_EQ(ini.readString("Settings", "TIPSPATH"), m_dir.path() + "/");
@@ -99,7 +99,7 @@ TEST_F(ShellTest, CancellingTheFirstSetupStillStartsWithEmptySettings) {
     });
     TestApp& app = StartApp();
     EXPECT_EQ(sheets, 1);
-    EXPECT_EQ(app.CurrentPage(), app.m_productSearch);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.productSearch.get());
     EXPECT_STREQ(app.m_settings.user.userName, "");
     EXPECT_FALSE(plat::ProfileFile(IniPath()).hasKey("Settings", "USERNAME"));
 }
@@ -156,9 +156,9 @@ TEST_F(ShellTest, ShowingAPageLowerInTheStackRemovesTheLevelsAboveIt) {
     EXPECT_EQ(titles(app), (Titles{"Product Search", "Spare Parts Master"}));
     EXPECT_EQ(app.Frame()->TitleBand().PageTitle(), "Spare Parts Master");
     // Hidden pages stay alive, off the frame.
-    EXPECT_EQ(app.m_semiconductor->parentWidget(), nullptr);
-    EXPECT_FALSE(app.m_semiconductor->isVisible());
-    EXPECT_FALSE(app.ShowPage(app.m_partsMaster));
+    EXPECT_EQ(app.m_pages.semiconductor.get()->parentWidget(), nullptr);
+    EXPECT_FALSE(app.m_pages.semiconductor.get()->isVisible());
+    EXPECT_FALSE(app.ShowPage(app.m_pages.partsMaster.get()));
     EXPECT_FALSE(app.ShowPage(nullptr));
 }
 
@@ -167,25 +167,25 @@ TEST_F(ShellTest, ReplacingTheProductInfoPageDropsItsStaleLevel) {
     TestApp& app = StartApp();
     app.Highlight("P-ALL");
     app.Send(4008);
-    QPointer<ProductDialog> first = app.m_productInfo;
+    QPointer<ProductDialog> first = app.m_pages.productInfo.get();
     app.Send(4006);
     app.Send(4015); // document list: a new product info page
     EXPECT_TRUE(first.isNull());
-    ASSERT_NE(app.m_productInfo, nullptr);
-    EXPECT_EQ(app.m_productInfo->View(), 2033);
+    ASSERT_NE(app.m_pages.productInfo.get(), nullptr);
+    EXPECT_EQ(app.m_pages.productInfo.get()->View(), 2033);
     EXPECT_EQ(titles(app), (Titles{"Product Search", "Parts by Criteria", "Product Info"}));
     app.Send(6001);
-    EXPECT_EQ(app.CurrentPage(), app.m_parts1);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.parts1.get());
     app.Send(6001);
-    EXPECT_EQ(app.CurrentPage(), app.m_productSearch);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.productSearch.get());
 
     // Product info while product info is current changes nothing.
     app.Send(4008);
-    QPointer<ProductDialog> shown = app.m_productInfo;
-    app.ShowPage(app.m_productInfo);
+    QPointer<ProductDialog> shown = app.m_pages.productInfo.get();
+    app.ShowPage(app.m_pages.productInfo.get());
     EXPECT_FALSE(app.Enabled(4017));
     app.Send(4017);
-    EXPECT_EQ(app.m_productInfo, shown.data());
+    EXPECT_EQ(app.m_pages.productInfo.get(), shown.data());
 }
 
 TEST_F(ShellTest, ADocumentViewerIsTransient) {
@@ -205,14 +205,14 @@ TEST_F(ShellTest, ADocumentViewerIsTransient) {
         EXPECT_FALSE(app.Enabled(command)) << command;
     EXPECT_TRUE(app.Enabled(6001));
     app.Send(6001);
-    EXPECT_EQ(app.CurrentPage(), app.m_partsMaster);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.partsMaster.get());
     DeliverDeletes();
     EXPECT_TRUE(viewer.isNull());
 
     // A viewer below the current page goes when the stack is cut below it.
     ASSERT_TRUE(app.OpenDocument(TDocRefPages("MANUAL1PDF"), "Manual", nullptr, 0, nullptr));
     viewer = app.lastViewer;
-    app.ShowPage(app.m_shopping);
+    app.ShowPage(app.m_pages.shopping.get());
     EXPECT_EQ(app.ClientLevel(), 4);
     app.Send(4001);
     DeliverDeletes();
@@ -243,8 +243,7 @@ TEST_F(ShellTest, DocumentCommandsOpenTheProductsReferences) {
     WriteUser();
     TestApp& app = StartApp();
     app.Highlight("P-ALL");
-    plat::copyField(app.m_manualRef, "MANUAL1PDF");
-    plat::copyField(app.m_connectionRef, "CONN001PDF");
+    app.Product().SetDocuments("MANUAL1PDF", "CONN001PDF");
     app.Send(4010); // service manual
     app.Send(6001);
     app.Send(4019); // operating instructions
@@ -259,7 +258,7 @@ TEST_F(ShellTest, DocumentCommandsOpenTheProductsReferences) {
     // Without a viewer, or without the document, the command beeps.
     app.makeViewers = false;
     app.Send(4010);
-    plat::copyField(app.m_connectionRef, "MISSINGPDF");
+    app.Product().SetDocuments(app.Product().ManualRef(), "MISSINGPDF");
     app.Send(4020);
     EXPECT_EQ(plat::beepCount(), 2);
     // Component search and waveforms come with their dialogs; until then they beep.
@@ -344,8 +343,8 @@ TEST_F(ShellTest, OnOtherPagesTheRulesReadTheCurrentProduct) {
     TestApp& app = StartApp();
     app.Highlight("P-7");
     app.Send(4006); // commits P-7
-    EXPECT_EQ(app.CurrentPage(), app.m_parts1);
-    EXPECT_STREQ(app.m_currentModel, "P-7");
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.parts1.get());
+    EXPECT_STREQ(app.Product().Model(), "P-7");
     EXPECT_FALSE(app.Enabled(4006)); // the current page is its target
     app.Highlight("P-11-12");        // highlighted, not committed: the rules keep to P-7
     EXPECT_FALSE(app.Enabled(4005));
@@ -357,7 +356,7 @@ TEST_F(ShellTest, OnOtherPagesTheRulesReadTheCurrentProduct) {
 TEST_F(ShellTest, DisabledCommandsFromKeysBeepAndChangeNothing) {
     WriteUser();
     TestApp& app = StartApp();
-    QLineEdit* edit = new QLineEdit(app.m_productSearch);
+    QLineEdit* edit = new QLineEdit(app.m_pages.productSearch.get());
     edit->show();
     edit->setFocus();
     auto press = [&](Qt::Key key) {
@@ -373,11 +372,11 @@ TEST_F(ShellTest, DisabledCommandsFromKeysBeepAndChangeNothing) {
     // With a product the keys reach the table before the focused field.
     app.Highlight("P-ALL");
     press(Qt::Key_F3);
-    EXPECT_EQ(app.CurrentPage(), app.m_parts1);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.parts1.get());
     app.Highlight("");
     QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
     QApplication::sendEvent(app.CurrentPage(), &f12);
-    EXPECT_EQ(app.CurrentPage(), app.m_productSearch);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.productSearch.get());
     EXPECT_EQ(plat::beepCount(), 7);
 }
 
@@ -422,7 +421,7 @@ TEST_F(ShellTest, HelpOpensTheCurrentDiscsFileOrBeeps) {
     UrlCatcher desktop;
     // F1 anywhere in the run.
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(app.m_productSearch, &f1);
+    QApplication::sendEvent(app.m_pages.productSearch.get(), &f1);
     ASSERT_EQ(desktop.paths.size(), 1u);
     EXPECT_EQ(desktop.paths[0], Discs()[0] + "/Help/TECORAE.PDF");
     EXPECT_EQ(app.m_lastHelp, 0);
@@ -438,24 +437,24 @@ TEST_F(ShellTest, HelpOpensTheCurrentDiscsFileOrBeeps) {
 TEST_F(ShellTest, GoToElementDispatchesByKind) {
     WriteUser();
     TestApp& app = StartApp();
-    app.ShowPage(app.m_noteSearch);
+    app.ShowPage(app.m_pages.noteSearch.get());
 
     app.GoToElement("P-9", 1);
     EXPECT_EQ(app.Search().prepared, 1);
-    EXPECT_EQ(app.CurrentPage(), app.m_productSearch);
-    EXPECT_STREQ(app.m_currentModel, "P-9");
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.productSearch.get());
+    EXPECT_STREQ(app.Product().Model(), "P-9");
     EXPECT_EQ(app.Frame()->TitleBand().Model(), "P-9");
 
     app.Highlight("P-9");
-    app.ShowPage(app.m_noteSearch);
+    app.ShowPage(app.m_pages.noteSearch.get());
     app.GoToElement("S-1234", 4);
-    EXPECT_EQ(app.CurrentPage(), app.m_partsMaster);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.partsMaster.get());
     app.GoToElement("TDA1234", 5);
-    EXPECT_EQ(app.CurrentPage(), app.m_semiconductor);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.semiconductor.get());
     app.GoToElement("SB-1", 7);
-    EXPECT_EQ(app.CurrentPage(), app.m_service);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.service.get());
     app.GoToElement("CHART1", 10);
-    EXPECT_EQ(app.CurrentPage(), app.m_troubleshooting);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.troubleshooting.get());
 
     // Documents, with the page after the "/".
     app.GoToElement("SB-1", 0);
@@ -476,7 +475,7 @@ TEST_F(ShellTest, ShowingAPageForcesANewAnnotationCheck) {
     notes::SetCurrentKey("P-9");
     notes::MarkChecked();
     EXPECT_FALSE(notes::NeedsCheck());
-    app.ShowPage(app.m_shopping);
+    app.ShowPage(app.m_pages.shopping.get());
     EXPECT_TRUE(notes::NeedsCheck());
     notes::ShowIndicator(1);
     EXPECT_EQ(app.Frame()->TitleBand().AnnotationImage(), 1);
@@ -494,7 +493,7 @@ TEST_F(ShellTest, ClosingReturnsToProductSearchAndKeepsTheBarsPosition) {
     QPointer<TestViewer> viewer = app.lastViewer;
     app.Send(TMainFrame::CM_EXIT);
     EXPECT_EQ(app.ClientLevel(), 1);
-    EXPECT_EQ(app.CurrentPage(), app.m_productSearch);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.productSearch.get());
     EXPECT_EQ(app.m_restartMode, DATA_NONE);
     DeliverDeletes();
     EXPECT_TRUE(viewer.isNull());
@@ -516,7 +515,7 @@ TEST_F(ShellTest, ClosingReturnsToProductSearchAndKeepsTheBarsPosition) {
 TEST_F(ShellTest, SystemSetupChangesTheSettingsOnlyWhenConfirmed) {
     WriteUser();
     TestApp& app = StartApp();
-    app.ShowPage(app.m_service);
+    app.ShowPage(app.m_pages.service.get());
     int shown = 0;
     fw::setModalResponder([&](QDialog& d) -> std::optional<int> {
         auto& sheet = dynamic_cast<fw::TPropertySheet&>(d);

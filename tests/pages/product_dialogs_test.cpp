@@ -105,8 +105,8 @@ TEST_F(ProductDialogs, TheShellChoosesAMiscellaneousDocumentFromTheList) {
 
 TEST_F(ProductDialogs, RelatedModelsListAtMost100ModelsAndCountTheRest) {
     StartApp();
-    auto models = [](const std::string& part) {
-        ModelList dialog(nullptr, part);
+    auto models = [this](const std::string& part) {
+        ModelList dialog(nullptr, App().Database(), part);
         dialog.create();
         return rowsOf(*dialog.control<fw::TListBox>(ModelList::IDC_LIST));
     };
@@ -129,7 +129,7 @@ TEST_F(ProductDialogs, RelatedModelsListAtMost100ModelsAndCountTheRest) {
     EXPECT_TRUE(m_messages.empty());
 
     // Double click and Close end the dialog.
-    ModelList dialog(nullptr, "K-100");
+    ModelList dialog(nullptr, App().Database(), "K-100");
     m_answer = [](QDialog& d) -> std::optional<int> {
         auto& own = dynamic_cast<fw::TDialog&>(d);
         fw::sendNotify(own.control(ModelList::IDC_LIST), fw::LBN_DBLCLK);

@@ -7,8 +7,8 @@
 #include "notes/notetree.h"
 #include "plat/paths.h"
 #include "plat/profile.h"
-#include "support/qtapp.h"
 #include "support/programs.h"
+#include "support/qtapp.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,8 @@ std::string shotsDirectory() {
 
 TEST(ProductEndToEnd, ANewUserFindsAModelBrowsesItUsesALinkedModelAndAnnotatesIt) {
     testing_support::qtApp();
-    if (!plat::fileExists(programPath("tecora-sample")) || !plat::fileExists(programPath("tecora")) ||
+    if (!plat::fileExists(programPath("tecora-sample")) ||
+        !plat::fileExists(programPath("tecora-scripted")) ||
         !plat::fileExists(programPath("libkordata.so")))
         GTEST_SKIP() << "the program, the engine or the sample generator is not built";
     ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";

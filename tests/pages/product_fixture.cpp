@@ -240,10 +240,11 @@ void ProductApp::Send(int command) {
     Settle();
 }
 
-QWidget* ProductApp::MakeDocumentViewer(const std::string& path, const TDocRef&, const char* title,
-                                        const char*, int, const char*) {
+std::unique_ptr<QWidget> ProductApp::MakeDocumentViewer(const std::string& path, const TDocRef&,
+                                                        const char* title, const char*, int,
+                                                        const char*) {
     opened.push_back(path + "|" + title);
-    auto* viewer = new QWidget;
+    auto viewer = std::make_unique<QWidget>();
     viewer->setWindowTitle(QString::fromStdString(title));
     return viewer;
 }
@@ -300,11 +301,11 @@ ProductApp& ProductTest::StartApp() {
 }
 
 ProductABCDialog& ProductTest::Search() {
-    return *m_app->m_productSearch;
+    return *m_app->m_pages.productSearch;
 }
 
 ProductDialog& ProductTest::Info() {
-    return *m_app->m_productInfo;
+    return *m_app->m_pages.productInfo;
 }
 
 void Settle() {

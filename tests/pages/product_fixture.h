@@ -56,8 +56,9 @@ public:
     void Send(int command);
 
 protected:
-    QWidget* MakeDocumentViewer(const std::string& path, const TDocRef& document, const char* title,
-                                const char* tocName, int page, const char* searchText) override;
+    std::unique_ptr<QWidget> MakeDocumentViewer(const std::string& path, const TDocRef& document,
+                                                const char* title, const char* tocName, int page,
+                                                const char* searchText) override;
 };
 
 class ProductTest : public ::testing::Test {

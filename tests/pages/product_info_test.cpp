@@ -95,7 +95,7 @@ protected:
                 return v;
         return 0;
     }
-    std::string CurrentModel() { return std::string(plat::fieldText(App().m_currentModel)); }
+    std::string CurrentModel() { return std::string(App().Product().Model()); }
 };
 
 TEST_F(ProductInfo, TheSpecificationTextFollowsItsLabelRangeAndNoteRules) {
@@ -138,8 +138,8 @@ TEST_F(ProductInfo, TheDocumentListMergesAReferenceFiledTwiceAndTicksWhatIsOnThe
                     "SM00001A1\tSERVICE MANUAL\tService manual AB-100, Service "
                     "manual chassis FAM1"}));
     EXPECT_EQ(DataOf(list), (std::vector<unsigned>{0x00, 0x10, 0x12}));
-    EXPECT_STREQ(App().m_manualRef, "SM00001A1");
-    EXPECT_STREQ(App().m_connectionRef, "CN00001PDF");
+    EXPECT_STREQ(App().Product().ManualRef(), "SM00001A1");
+    EXPECT_STREQ(App().Product().ConnectionRef(), "CN00001PDF");
     EXPECT_TRUE(Enabled(ProductDialog::IDC_INSTRUCTIONS));
     EXPECT_TRUE(Enabled(ProductDialog::IDC_CONNECTIONS));
 
@@ -168,7 +168,7 @@ TEST_F(ProductInfo, TheDocumentListMergesAReferenceFiledTwiceAndTicksWhatIsOnThe
     EXPECT_EQ(CheckedView(), 0);
     EXPECT_FALSE(Enabled(ProductDialog::IDC_INSTRUCTIONS));
     EXPECT_FALSE(Enabled(ProductDialog::IDC_CONNECTIONS));
-    EXPECT_STREQ(App().m_manualRef, "");
+    EXPECT_STREQ(App().Product().ManualRef(), "");
 }
 
 TEST_F(ProductInfo, TheRadioRuleSelectsOnlyTheRequestedViewAndOnlyWithContent) {
@@ -281,7 +281,7 @@ TEST_F(ProductInfo, UseAsModelMakesALinkedModelTheCurrentProduct) {
     Click(ProductDialog::IDC_USE_AS_MODEL);
     EXPECT_EQ(plat::beepCount(), 1);
     EXPECT_EQ(CurrentModel(), "RK-1");
-    EXPECT_EQ(App().m_currentProduct, 5u);
+    EXPECT_EQ(App().Product().Record(), 5u);
     EXPECT_EQ(Info().ShownProduct(), 5u);
     EXPECT_EQ(App().Frame()->TitleBand().Model(), "RK-1");
     EXPECT_EQ(Info().itemText(ProductDialog::IDC_DESCRIPTION), "Remote control");
@@ -343,7 +343,7 @@ TEST_F(ProductInfo, OtherModelsChoosesFromTheLinksOfTheSelectedModel) {
     choose = 1;
     Click(ProductDialog::IDC_OTHER_MODELS);
     EXPECT_EQ(CurrentModel(), "AB-200");
-    EXPECT_EQ(App().m_currentProduct, 1u);
+    EXPECT_EQ(App().Product().Record(), 1u);
     EXPECT_EQ(Info().itemText(ProductDialog::IDC_DESCRIPTION), "Wide TV 200");
     EXPECT_EQ(std::count(m_dialogs.begin(), m_dialogs.end(), ListDialog::TEMPLATE), 4);
 }

@@ -69,7 +69,7 @@ protected:
             entries.push_back(ModelCombo().getString(i));
         return entries;
     }
-    std::string CurrentModel() { return std::string(plat::fieldText(App().m_currentModel)); }
+    std::string CurrentModel() { return std::string(App().Product().Model()); }
 };
 
 const Rows ALL_MODELS = {"AB-100", "AB-200",    "ABC/D-1", "KV-10", "KV-20",
@@ -292,7 +292,7 @@ TEST_F(ProductSearch, SelectProductCommitsTheHighlightedProduct) {
     ASSERT_EQ(ListedModels(), (Rows{"KV-10", "KV-20"}));
     Type("KV-2");
     ASSERT_TRUE(Search().SelectProduct());
-    EXPECT_EQ(App().m_currentProduct, 4u);
+    EXPECT_EQ(App().Product().Record(), 4u);
     EXPECT_EQ(CurrentModel(), "KV-20");
     EXPECT_EQ(App().Frame()->TitleBand().DiscImage(), 1);
     EXPECT_EQ(plat::beepCount(), 0);
@@ -303,10 +303,10 @@ TEST_F(ProductSearch, SelectProductCommitsTheHighlightedProduct) {
     Type("RK-1");
     EXPECT_FALSE(Search().SelectProduct());
     EXPECT_EQ(plat::beepCount(), 1);
-    EXPECT_EQ(App().m_currentProduct, 4u);
+    EXPECT_EQ(App().Product().Record(), 4u);
     Type("ZZ");
     EXPECT_TRUE(Search().SelectProduct());
-    EXPECT_EQ(App().m_currentProduct, 8u);
+    EXPECT_EQ(App().Product().Record(), 8u);
 }
 
 TEST_F(ProductSearch, TheListOpensProductInfoAndItsContextMenu) {
@@ -349,7 +349,7 @@ TEST_F(ProductSearch, TheListOpensProductInfoAndItsContextMenu) {
     QTest::keyClick(ModelCombo().lineEdit(), Qt::Key_Return);
     Settle();
     ASSERT_EQ(App().CurrentPage(), static_cast<QWidget*>(&Info()));
-    EXPECT_EQ(App().m_currentProduct, 3u);
+    EXPECT_EQ(App().Product().Record(), 3u);
 }
 
 TEST_F(ProductSearch, ComingBackKeepsTheResultAndPositionsOnTheCurrentModel) {

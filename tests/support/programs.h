@@ -1,5 +1,6 @@
 // The project's own programs as tests run them: their paths beside the test, the sample
-// catalogue (made once per test executable, on a small scale), and a run of the real tecora
+// catalogue (made once per test executable, on a small scale), and a run of the program (the
+// scripted tecora-scripted, which is tecora with the test script of TECORA_TEST_SCRIPT)
 // under Xvfb (offscreen when xvfb-run is missing) with its own settings and data directories.
 #pragma once
 
@@ -18,9 +19,13 @@
 
 namespace testing_support {
 
-inline std::string programPath(const char* name) { return plat::programDirectory() + name; }
+inline std::string programPath(const char* name) {
+    return plat::programDirectory() + name;
+}
 
-inline bool programBuilt(const char* name) { return plat::fileExists(programPath(name)); }
+inline bool programBuilt(const char* name) {
+    return plat::fileExists(programPath(name));
+}
 
 // The disc directories of the sample catalogue; empty when it could not be made.
 inline const std::vector<std::string>& sampleDiscList() {
@@ -57,11 +62,11 @@ inline std::string sampleDiscs() {
 }
 
 struct TecoraRun {
-    std::string script;  // TECORA_TEST_SCRIPT
-    std::string iniDir;  // TECORA_INI_DIR
-    std::string discs;   // KORDATA_DISCS
+    std::string script;   // TECORA_TEST_SCRIPT
+    std::string iniDir;   // TECORA_INI_DIR
+    std::string discs;    // KORDATA_DISCS
     std::string dataHome; // XDG_DATA_HOME
-    std::string shots;   // TECORA_TEST_SHOTS, when set
+    std::string shots;    // TECORA_TEST_SHOTS, when set
     QStringList arguments{"/NOSPLASH"};
     QString screen = "1280x1024x24";
     int timeoutMs = 90000;
@@ -83,7 +88,7 @@ inline TecoraOutcome runTecora(const TecoraRun& run) {
     env.insert("XDG_DATA_HOME", QString::fromStdString(run.dataHome));
     if (!run.shots.empty())
         env.insert("TECORA_TEST_SHOTS", QString::fromStdString(run.shots));
-    QString program = QString::fromStdString(programPath("tecora"));
+    QString program = QString::fromStdString(programPath("tecora-scripted"));
     QString xvfb = QStandardPaths::findExecutable("xvfb-run");
     QProcess p;
     if (!xvfb.isEmpty()) {

@@ -1,7 +1,7 @@
-// A scripted sequence for the end-to-end test: when TECORA_TEST_SCRIPT names a file, the
-// program answers its setup sheet and runs the file's steps through the one entries for modal
-// dialogs and message boxes, instead of waiting for a person. Without the variable nothing
-// changes. The steps, one per line ('#' starts a comment):
+// A scripted sequence for the end-to-end tests (the tecora-scripted program): when
+// TECORA_TEST_SCRIPT names a file, the program answers its setup sheet and runs the file's
+// steps through the one entries for modal dialogs and message boxes, instead of waiting for a
+// person. Without the variable nothing changes. The steps, one per line ('#' starts a comment):
 //   setup <page> <control> <text>  what the setup sheet's control shows before OK (page 0-5)
 //   setup-shot <page> <name>       a picture of the setup sheet on a page, before OK
 //   shot <name>                    a picture of the main frame

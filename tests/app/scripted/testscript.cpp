@@ -1,4 +1,4 @@
-#include "app/testscript.h"
+#include "app/scripted/testscript.h"
 
 #include "app/devlpapp.h"
 #include "app/mainframe.h"

@@ -1,4 +1,4 @@
-#include "app/localdlg.h"
+#include "pages/localdlg.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -30,8 +30,9 @@ void colourButton(QWidget* button) {
 
 } // namespace
 
-TLocalDialog::TLocalDialog(QWidget* parent, unsigned templateId, const fw::ResourceModule& module)
-    : ui::TLayoutDialog(parent, templateId, module) {}
+TLocalDialog::TLocalDialog(TPageShell& shell, QWidget* parent, unsigned templateId,
+                           const fw::ResourceModule& module)
+    : ui::TLayoutDialog(parent, templateId, module), m_shell(shell) {}
 
 TLocalDialog::~TLocalDialog() = default;
 

@@ -3,14 +3,14 @@
 // the title band shows, and a line saying what the page is. Activate has nothing to refresh.
 #pragma once
 
-#include "app/localdlg.h"
+#include "pages/localdlg.h"
 
 class NoteSearchDialog : public TLocalDialog {
     Q_OBJECT
 public:
     static constexpr unsigned TEMPLATE = 496;
 
-    explicit NoteSearchDialog(QWidget* parent = nullptr);
+    explicit NoteSearchDialog(TPageShell& shell, QWidget* parent = nullptr);
     ~NoteSearchDialog() override;
 
     void Activate() override;
