@@ -81,34 +81,6 @@ TDatabase& vodidApp::Database() {
     return *database;
 }
 
-// ---- the fixed pages ----
-
-TFixedPages::TFixedPages() = default;
-
-TFixedPages::~TFixedPages() {
-    Destroy();
-}
-
-bool TFixedPages::Complete() const {
-    return productSearch && noteSearch && productInfo && parts1 && parts2 && partsMaster &&
-           semiconductor && service && shopping && troubleshooting;
-}
-
-void TFixedPages::Destroy() {
-    productInfo.reset();
-    parts1.reset();
-    parts2.reset();
-    partsMaster.reset();
-    semiconductor.reset();
-    service.reset();
-    shopping.reset();
-    noteSearch.reset();
-    troubleshooting.reset();
-    productSearch.reset();
-}
-
-// ---- the run ----
-
 vodidApp::vodidApp(int dataMode, bool splash)
     : m_splash(splash), m_dataMode(dataMode),
       m_language(std::atoi(fw::loadString(IDS_LANGUAGE).c_str())) {

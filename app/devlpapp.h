@@ -14,6 +14,7 @@
 #pragma once
 
 #include "app/cmdrules.h"
+#include "app/fixedpages.h"
 #include "app/pagestack.h"
 #include "fw/command.h"
 #include "pages/prodctx.h"
@@ -31,16 +32,6 @@
 
 class QWidget;
 class TMainFrame;
-class ProductABCDialog;
-class ProductDialog;
-class NoteSearchDialog;
-class Parts1Dialog;
-class Parts2Dialog;
-class PartsMasterDialog;
-class SemiconductorDialog;
-class ServiceDialog;
-class ShoppingDialog;
-class TSGDialog;
 
 namespace fw {
 class TPrinter;
@@ -63,27 +54,6 @@ public:
     explicit TShortcutEnabler(int id) : fw::TCommandEnabler(id) {}
     void setCheck(int) override {}
     void setText(std::string_view) override {}
-};
-
-// The ten fixed pages of a run, made at its start and destroyed at its end (the product-info
-// page is replaced when product information is opened from another page).
-struct TFixedPages {
-    std::unique_ptr<ProductABCDialog> productSearch;
-    std::unique_ptr<NoteSearchDialog> noteSearch;
-    std::unique_ptr<ProductDialog> productInfo;
-    std::unique_ptr<Parts1Dialog> parts1;
-    std::unique_ptr<Parts2Dialog> parts2;
-    std::unique_ptr<PartsMasterDialog> partsMaster;
-    std::unique_ptr<SemiconductorDialog> semiconductor;
-    std::unique_ptr<ServiceDialog> service;
-    std::unique_ptr<ShoppingDialog> shopping;
-    std::unique_ptr<TSGDialog> troubleshooting;
-
-    TFixedPages();
-    ~TFixedPages();
-    bool Complete() const;
-    // Destroys them in the shutdown order, the product search page last.
-    void Destroy();
 };
 
 class vodidApp : public fw::CommandTarget, public TPageShell, private TProductObserver {
