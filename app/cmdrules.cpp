@@ -1,5 +1,7 @@
 #include "app/cmdrules.h"
 
+#include "resources/ids.h"
+
 namespace {
 
 enum Condition {
@@ -24,31 +26,33 @@ struct ProductRule {
 using T = TTargetPage;
 
 constexpr ProductRule PRODUCT_RULES[] = {
-    {4001, ALWAYS, T::ProductSearch},
-    {4002, ALWAYS, T::Service},
-    {4003, ALWAYS, T::Semiconductor},
-    {4004, ALWAYS, T::PartsMaster},
-    {4005, FLAGS_11_AND_12, T::PartsExploded},
-    {4006, FLAG_7_OR_12, T::PartsCriteria},
-    {4007, ALWAYS, T::Shopping},
-    {4008, ALWAYS, T::ProductInfo},
-    {4014, ALWAYS, T::ProductInfo},
-    {4015, ALWAYS, T::ProductInfo},
-    {4018, ALWAYS, T::ProductInfo},
-    {4009, FLAG_10_OR_13, T::Service},
-    {4010, FLAG_11, T::None},
-    {4021, FLAG_11, T::None},
-    {4019, FLAG_11, T::None},
-    {4011, ALWAYS, T::None},
-    {4012, FLAG_15, T::Troubleshooting},
-    {4013, FLAG_14, T::None},
-    {4016, FLAG_8, T::ProductInfo},
-    {4017, FLAG_9, T::ProductInfo},
-    {4020, HAS_CONNECTIONS, T::None},
-    {5002, ALWAYS, T::NoteSearch},
+    {CM_NEW_PRODUCT, ALWAYS, T::ProductSearch},
+    {CM_SERVICE_DATA, ALWAYS, T::Service},
+    {CM_SEMICONDUCTOR_GUIDE, ALWAYS, T::Semiconductor},
+    {CM_PARTS_MASTER, ALWAYS, T::PartsMaster},
+    {CM_PARTS_EXPLODED, FLAGS_11_AND_12, T::PartsExploded},
+    {CM_PARTS_CRITERIA, FLAG_7_OR_12, T::PartsCriteria},
+    {CM_SHOPPING_LIST, ALWAYS, T::Shopping},
+    {CM_PRODUCT_INFO, ALWAYS, T::ProductInfo},
+    {CM_SPECIFICATIONS, ALWAYS, T::ProductInfo},
+    {CM_DOCUMENT_LIST, ALWAYS, T::ProductInfo},
+    {CM_PHOTOGRAPH, ALWAYS, T::ProductInfo},
+    {CM_PRODUCT_SERVICE_DATA, FLAG_10_OR_13, T::Service},
+    {CM_SERVICE_MANUAL, FLAG_11, T::None},
+    {CM_COMPONENT_SEARCH, FLAG_11, T::None},
+    {CM_OPERATING_INSTRUCTIONS, FLAG_11, T::None},
+    {CM_MISC_DOCUMENTS, ALWAYS, T::None},
+    {CM_TROUBLESHOOTING, FLAG_15, T::Troubleshooting},
+    {CM_WAVEFORMS, FLAG_14, T::None},
+    {CM_ACCESSORIES, FLAG_8, T::ProductInfo},
+    {CM_SYSTEMS, FLAG_9, T::ProductInfo},
+    {CM_CONNECTIONS, HAS_CONNECTIONS, T::None},
+    {CM_NOTE_SEARCH, ALWAYS, T::NoteSearch},
 };
 
-constexpr int ALWAYS_ENABLED[] = {6003, 6004, 6006, 6007, 2001, 2010, 5001};
+constexpr int ALWAYS_ENABLED[] = {CM_SERVICE_MENU,      CM_PARTS_MENU, CM_VARIOUS_MENU,
+                                  CM_LOCAL_REMOTE_MENU, CM_HELP,       CM_MISC_INFO,
+                                  CM_SYSTEM_SETUP};
 
 const ProductRule* ruleOf(int command) {
     for (const ProductRule& r : PRODUCT_RULES)

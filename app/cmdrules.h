@@ -1,7 +1,8 @@
 // The shell's enabling rules, as data and functions without widgets: for each product command
-// (4001-4021 and 5002) the condition that the current product's record must meet and the page
-// it leads to. The shell adds what depends on the pages: there must be a product and a current
-// page, the current page must not be the target and must not be transient.
+// (CM_NEW_PRODUCT to CM_COMPONENT_SEARCH, and CM_NOTE_SEARCH) the condition that the current
+// product's record must meet and the page it leads to. The shell adds what depends on the pages:
+// there must be a product and a current page, the current page must not be the target and must not
+// be transient.
 #pragma once
 
 #include <cstdint>

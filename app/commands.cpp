@@ -17,30 +17,32 @@
 #include "plat/beep.h"
 #include "plat/profile.h"
 #include "remote/setupdlg.h"
+#include "resources/ids.h"
 
 #include <QCursor>
 #include <QPointer>
 
 void vodidApp::RegisterCommands() {
-    onCommand(2001, [this] { ShowHelp(0); });
-    onCommand(2010, [this] { ShowHelp(1); });
-    onCommand(5001, [this] { SystemSetup(); });
-    onCommand(6001, [this] { GoBack(); });
-    onCommand(6002, [this] { PopupMenu(103); });
-    onCommand(6003, [this] { PopupMenu(104); });
-    onCommand(6004, [this] { PopupMenu(101); });
-    onCommand(6006, [this] { PopupMenu(110); });
-    onCommand(6007, [this] { PopupMenu(111); });
-    onCommand(6008, [this] {
-        if (CheckCommand(6008))
+    onCommand(CM_HELP, [this] { ShowHelp(0); });
+    onCommand(CM_MISC_INFO, [this] { ShowHelp(1); });
+    onCommand(CM_SYSTEM_SETUP, [this] { SystemSetup(); });
+    onCommand(CM_GO_BACK, [this] { GoBack(); });
+    onCommand(CM_PRODUCT_MENU, [this] { PopupMenu(IDM_PRODUCT); });
+    onCommand(CM_SERVICE_MENU, [this] { PopupMenu(IDM_SERVICE); });
+    onCommand(CM_PARTS_MENU, [this] { PopupMenu(IDM_PARTS); });
+    onCommand(CM_VARIOUS_MENU, [this] { PopupMenu(IDM_VARIOUS); });
+    onCommand(CM_LOCAL_REMOTE_MENU, [this] { PopupMenu(IDM_LOCAL_REMOTE); });
+    onCommand(CM_USE_LOCAL, [this] {
+        if (CheckCommand(CM_USE_LOCAL))
             Restart(DATA_LOCAL);
     });
-    onCommand(6009, [this] {
-        if (CheckCommand(6009))
+    onCommand(CM_USE_REMOTE, [this] {
+        if (CheckCommand(CM_USE_REMOTE))
             Restart(DATA_REMOTE);
     });
-    onCommand(4001, [this] { ShowPage(m_pages.productSearch.get()); });
-    for (int id : {4002, 4003, 4004, 4007, 5002})
+    onCommand(CM_NEW_PRODUCT, [this] { ShowPage(m_pages.productSearch.get()); });
+    for (int id : {CM_SERVICE_DATA, CM_SEMICONDUCTOR_GUIDE, CM_PARTS_MASTER, CM_SHOPPING_LIST,
+                   CM_NOTE_SEARCH})
         onCommand(id, [this, id] {
             if (CheckCommand(id))
                 ShowPage(TargetPage(id));
@@ -51,38 +53,38 @@ void vodidApp::RegisterCommands() {
                 ProductPage(kind);
         });
     };
-    productPage(4005, 3);
-    productPage(4006, 2);
-    productPage(4009, 7);
-    productPage(4010, 6);
-    productPage(4012, 10);
-    productPage(4013, 11);
+    productPage(CM_PARTS_EXPLODED, 3);
+    productPage(CM_PARTS_CRITERIA, 2);
+    productPage(CM_PRODUCT_SERVICE_DATA, 7);
+    productPage(CM_SERVICE_MANUAL, 6);
+    productPage(CM_TROUBLESHOOTING, 10);
+    productPage(CM_WAVEFORMS, 11);
     auto productInfo = [this](int id, int checked, int view) {
         onCommand(id, [this, checked, view] {
             if (CheckCommand(checked))
                 ShowProductInfo(view);
         });
     };
-    productInfo(4008, 4008, 2032);
-    productInfo(4014, 4008, 2032);
-    productInfo(4015, 4015, 2033);
-    productInfo(4016, 4016, 2034);
-    productInfo(4017, 4017, 2035);
-    productInfo(4018, 4018, 2036);
-    onCommand(4011, [this] {
-        if (CheckCommand(4011))
+    productInfo(CM_PRODUCT_INFO, CM_PRODUCT_INFO, IDC_SPECIFICATIONS);
+    productInfo(CM_SPECIFICATIONS, CM_PRODUCT_INFO, IDC_SPECIFICATIONS);
+    productInfo(CM_DOCUMENT_LIST, CM_DOCUMENT_LIST, IDC_DOCUMENTS);
+    productInfo(CM_ACCESSORIES, CM_ACCESSORIES, IDC_ACCESSORIES);
+    productInfo(CM_SYSTEMS, CM_SYSTEMS, IDC_SYSTEMS);
+    productInfo(CM_PHOTOGRAPH, CM_PHOTOGRAPH, IDC_PHOTOGRAPH);
+    onCommand(CM_MISC_DOCUMENTS, [this] {
+        if (CheckCommand(CM_MISC_DOCUMENTS))
             MiscellaneousDocuments();
     });
-    onCommand(4019, [this] {
-        if (CheckCommand(4019))
-            DocumentCommand(4019);
+    onCommand(CM_OPERATING_INSTRUCTIONS, [this] {
+        if (CheckCommand(CM_OPERATING_INSTRUCTIONS))
+            DocumentCommand(CM_OPERATING_INSTRUCTIONS);
     });
-    onCommand(4020, [this] {
-        if (CheckCommand(4020))
-            DocumentCommand(4020);
+    onCommand(CM_CONNECTIONS, [this] {
+        if (CheckCommand(CM_CONNECTIONS))
+            DocumentCommand(CM_CONNECTIONS);
     });
-    onCommand(4021, [this] {
-        if (CheckCommand(4021))
+    onCommand(CM_COMPONENT_SEARCH, [this] {
+        if (CheckCommand(CM_COMPONENT_SEARCH))
             ComponentSearch();
     });
 }
@@ -154,19 +156,19 @@ bool vodidApp::commandEnable(fw::TCommandEnabler& ce) {
         return true;
     }
     switch (id) {
-    case 6001:
+    case CM_GO_BACK:
         ce.enable(m_stack.Levels() > 1);
         return true;
-    case 6002: {
+    case CM_PRODUCT_MENU: {
         TProductFlags p;
         ce.enable(EnablingProduct(p));
         return true;
     }
-    case 6008:
+    case CM_USE_LOCAL:
         ce.setCheck(m_dataMode == DATA_LOCAL ? 1 : 0);
         ce.enable(m_dataMode != DATA_LOCAL);
         return true;
-    case 6009:
+    case CM_USE_REMOTE:
         ce.setCheck(m_dataMode == DATA_REMOTE ? 1 : 0);
         ce.enable(m_dataMode != DATA_REMOTE && m_settings.remote.protocol[0] != '\0' &&
                   m_settings.remote.host[0] != '\0' && m_settings.remote.port[0] != '\0');
@@ -210,7 +212,7 @@ void vodidApp::PopupMenu(unsigned menuId) {
 void vodidApp::Restart(int mode) {
     m_restartMode = mode;
     if (m_frame != nullptr)
-        fw::postCommand(m_frame, fw::Command{TMainFrame::CM_EXIT, 0, nullptr, 0});
+        fw::postCommand(m_frame, fw::Command{CM_EXIT, 0, nullptr, 0});
 }
 
 bool vodidApp::SystemSetup() {

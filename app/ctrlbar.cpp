@@ -7,6 +7,7 @@
 #include "plat/check.h"
 #include "plat/qt/cp1252.h"
 #include "plat/util.h"
+#include "resources/ids.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -82,23 +83,23 @@ TTecoraControlBar::TTecoraControlBar(QWidget* commandTarget, QWidget* parent)
     installEventFilter(this);
 
     addSeparator(2);
-    addButton(24310, 24310, 6010);
-    addButton(6001, 6001, 6011);
+    addButton(CM_EXIT, CM_EXIT, IDB_EXIT_DISABLED);
+    addButton(CM_GO_BACK, CM_GO_BACK, IDB_GO_BACK_DISABLED);
     addSeparator(5);
-    addButton(6002, 6002, 6012);
+    addButton(CM_PRODUCT_MENU, CM_PRODUCT_MENU, IDB_PRODUCT_MENU_DISABLED);
     addSeparator(3);
-    addButton(6004, 6004, 6014);
+    addButton(CM_PARTS_MENU, CM_PARTS_MENU, IDB_PARTS_MENU_DISABLED);
     addSeparator(3);
-    addButton(6003, 6003, 6013);
+    addButton(CM_SERVICE_MENU, CM_SERVICE_MENU, IDB_SERVICE_MENU_DISABLED);
     addSeparator(3);
-    addButton(24337, 6005, 6015);
+    addButton(CM_PRINT, IDB_PRINT, IDB_PRINT_DISABLED);
     addSeparator(3);
-    addButton(6006, 6006, 6016);
+    addButton(CM_VARIOUS_MENU, CM_VARIOUS_MENU, IDB_VARIOUS_MENU_DISABLED);
     addSeparator(3);
-    addButton(5003, 5003, 5013);
-    addButton(5002, 5002, 5012);
+    addButton(CM_ANNOTATE, CM_ANNOTATE, IDB_ANNOTATE_DISABLED);
+    addButton(CM_NOTE_SEARCH, CM_NOTE_SEARCH, IDB_NOTE_SEARCH_DISABLED);
     addSeparator(5);
-    addButton(6007, 6007, 6017);
+    addButton(CM_LOCAL_REMOTE_MENU, CM_LOCAL_REMOTE_MENU, IDB_LOCAL_REMOTE_MENU_DISABLED);
 }
 
 TTecoraControlBar::~TTecoraControlBar() {

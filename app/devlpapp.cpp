@@ -24,6 +24,7 @@
 #include "plat/check.h"
 #include "plat/profile.h"
 #include "plat/util.h"
+#include "resources/ids.h"
 
 #include <cstdlib>
 #include <new>
@@ -37,9 +38,6 @@ namespace {
 
 vodidApp* s_app = nullptr;
 
-constexpr unsigned IDS_OUT_OF_MEMORY = 32761;
-constexpr unsigned IDS_LANGUAGE = 5212;
-constexpr unsigned SPLASH_BITMAP = 2504;
 constexpr const char* ERROR_CAPTION = "Tecora CD-ROM";
 
 // A text of the framework's own exceptions, in the form the Error hook shows.
@@ -158,7 +156,7 @@ int vodidApp::Error(const std::exception& e) {
 }
 
 void vodidApp::ShowSplash() {
-    QImage image = fw::ResourceModule::application().bitmap(SPLASH_BITMAP);
+    QImage image = fw::ResourceModule::application().bitmap(IDB_SPLASH);
     auto* splash = new QSplashScreen(QPixmap::fromImage(image), Qt::WindowStaysOnTopHint);
     splash->setObjectName(QStringLiteral("splash"));
     splash->show();

@@ -20,6 +20,7 @@
 #include "pages/prodctx.h"
 #include "pages/shell.h"
 #include "remote/syssettings.h"
+#include "resources/ids.h"
 
 #include <cstdint>
 #include <exception>
@@ -107,7 +108,7 @@ public:
     void ShowHelp(int index);
     // Ends the run so that the main routine starts the next one in data mode mode.
     void Restart(int mode);
-    // The setup sheet and its follow-up (command 5001); true when the settings were confirmed.
+    // The setup sheet and its follow-up (CM_SYSTEM_SETUP); true when the settings were confirmed.
     bool SystemSetup();
 
     // The page stack.
@@ -136,7 +137,7 @@ public:
     int m_toolbarY;
 
     char m_ordaPath[260] = {};
-    int m_productInfoView = 2032;
+    int m_productInfoView = IDC_SPECIFICATIONS;
     int m_language;
 
     std::unique_ptr<TDataManagerAbstract> m_manager;

@@ -5,6 +5,7 @@
 #include "app/titleband.h"
 #include "fw/resmodule.h"
 #include "plat/qt/cp1252.h"
+#include "resources/ids.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,8 +61,8 @@ TMainFrame::TMainFrame(vodidApp& app)
     setObjectName(QStringLiteral("frame"));
     setWindowTitle(QString::fromLatin1(vodidApp::NAME));
     const fw::ResourceModule& res = fw::ResourceModule::application();
-    QIcon icon = res.icon(1001);
-    QIcon small = res.icon(1004);
+    QIcon icon = res.icon(IDI_PROGRAM);
+    QIcon small = res.icon(IDI_PROGRAM_SMALL);
     for (QSize size : small.availableSizes())
         icon.addPixmap(small.pixmap(size));
     setWindowIcon(icon);
@@ -71,7 +72,7 @@ TMainFrame::TMainFrame(vodidApp& app)
     m_bar = new TTecoraControlBar(this, this);
     addToolBar(Qt::BottomToolBarArea, m_bar);
 
-    for (const fw::Accelerator& a : res.accelerators(ACCELERATORS)) {
+    for (const fw::Accelerator& a : res.accelerators(IDA_FRAME)) {
         QKeySequence sequence = fw::keySequence(a);
         if (!sequence.isEmpty())
             m_accelerators[combined(sequence[0])] = a.command;

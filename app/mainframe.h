@@ -1,14 +1,15 @@
-// TMainFrame: the main window, "Tecora 2.2", with icons 1001 and 1004, the title band along the
+// TMainFrame: the main window, "Tecora 2.2", with the program's icons, the title band along the
 // top, the control bar docked along the bottom and the current page as its client. It has no
 // menu bar and no status bar. Commands sent to the frame go to the current page first and then
-// to the shell's command table; the frame itself handles exit (24310) and gives copy and paste
-// (24323, 24324) to the focused edit field when the page does not take them.
+// to the shell's command table; the frame itself handles exit (CM_EXIT) and gives copy and
+// paste (CM_EDITCOPY, CM_EDITPASTE) to the focused edit field when the page does not take them.
 // Keys: the accelerator table 100 is consulted before the focused control sees a key, wherever
 // the focus is inside the frame; F1 anywhere in the run opens the help (the application's
 // message pre-processing). User-interface thread only.
 #pragma once
 
 #include "fw/command.h"
+#include "resources/ids.h"
 
 #include <QKeyCombination>
 #include <QMainWindow>
@@ -21,11 +22,6 @@ class vodidApp;
 class TMainFrame : public QMainWindow, public fw::CommandTarget {
     Q_OBJECT
 public:
-    static constexpr unsigned ACCELERATORS = 100;
-    static constexpr int CM_EXIT = 24310;
-    static constexpr int CM_EDITCOPY = 24323;
-    static constexpr int CM_EDITPASTE = 24324;
-
     explicit TMainFrame(vodidApp& app);
     ~TMainFrame() override;
 

@@ -5,6 +5,7 @@
 #include "fw/resmodule.h"
 #include "notes/notetree.h"
 #include "plat/util.h"
+#include "resources/ids.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr unsigned IDS_TERMINATE = 5235;
 constexpr const char* TERMINATE_CAPTION = "Kora Tecora";
 
 std::exception_ptr& pending() {

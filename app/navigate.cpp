@@ -25,6 +25,7 @@
 #include "plat/check.h"
 #include "plat/paths.h"
 #include "plat/util.h"
+#include "resources/ids.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,7 +110,7 @@ void vodidApp::ProductPage(int kind) {
     }
     case 7:
         m_pages.service->SearchCurrentModel();
-        command(fw::Command{4002, 0, nullptr, 0});
+        command(fw::Command{CM_SERVICE_DATA, 0, nullptr, 0});
         break;
     case 8:
         if (CurrentPage() == m_pages.productInfo.get())
@@ -137,7 +138,7 @@ void vodidApp::DocumentCommand(int commandId) {
         return;
     m_pages.productInfo->RefreshDocuments();
     bool opened = false;
-    if (commandId == 4019) {
+    if (commandId == CM_OPERATING_INSTRUCTIONS) {
         TDocRefPages manual(m_product.ManualRef());
         opened = OpenDocument(manual, "Instruction Manual", "OPE", 0, nullptr);
     } else {
@@ -274,11 +275,11 @@ void vodidApp::GoToElement(const char* keyText, int kind) {
     case 3:
     case 4:
         m_pages.partsMaster->SetPendingPartNumber(shortKey);
-        command(fw::Command{4004, 0, nullptr, 0});
+        command(fw::Command{CM_PARTS_MASTER, 0, nullptr, 0});
         break;
     case 5:
         m_pages.semiconductor->GoToSemiconductor(shortKey);
-        command(fw::Command{4003, 0, nullptr, 0});
+        command(fw::Command{CM_SEMICONDUCTOR_GUIDE, 0, nullptr, 0});
         break;
     case 6: {
         TDocRefPages pages(key);
@@ -288,7 +289,7 @@ void vodidApp::GoToElement(const char* keyText, int kind) {
     }
     case 7:
         m_pages.service->GoToReference(shortKey);
-        command(fw::Command{4002, 0, nullptr, 0});
+        command(fw::Command{CM_SERVICE_DATA, 0, nullptr, 0});
         break;
     case 9: {
         TDocRefSeconn connections(key);

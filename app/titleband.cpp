@@ -4,6 +4,7 @@
 #include "fw/muldiv.h"
 #include "fw/resmodule.h"
 #include "plat/qt/cp1252.h"
+#include "resources/ids.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -38,15 +39,15 @@ bool TTitleBand::event(QEvent* e) {
 TTitleBand::TTitleBand(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
     setFont(BandFont());
-    m_discs = SplitStrip(DISC_STRIP, DISC_IMAGES);
-    m_annotations = SplitStrip(ANNOTATION_STRIP, ANNOTATION_IMAGES);
+    m_discs = SplitStrip(IDB_DISC_STRIP, DISC_IMAGES);
+    m_annotations = SplitStrip(IDB_ANNOTATION_STRIP, ANNOTATION_IMAGES);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
 
     m_logo = recessed(this);
-    m_logo->setPixmap(QPixmap::fromImage(fw::ResourceModule::application().bitmap(LOGO)));
+    m_logo->setPixmap(QPixmap::fromImage(fw::ResourceModule::application().bitmap(IDB_LOGO)));
     m_logo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_logo->setObjectName(QStringLiteral("logo"));
     layout->addWidget(m_logo);

@@ -1,5 +1,6 @@
 // The title band along the top of the main frame: the logo, the disc indicator (one image of
-// strip 437 per disc), the annotation indicator (strip 436: plain, annotated), the page title
+// strip IDB_DISC_STRIP per disc), the annotation indicator (strip IDB_ANNOTATION_STRIP: plain,
+// annotated), the page title
 // and the current model, left to right, each with a recessed border, in bold Arial of 14
 // points. User-interface thread only.
 #pragma once
@@ -17,10 +18,6 @@ class QLabel;
 class TTitleBand : public QWidget {
     Q_OBJECT
 public:
-    // Gadget ids, as the bitmaps are numbered.
-    static constexpr int LOGO = 2505;
-    static constexpr int DISC_STRIP = 437;
-    static constexpr int ANNOTATION_STRIP = 436;
     static constexpr int DISC_IMAGES = 16;
     static constexpr int ANNOTATION_IMAGES = 2;
     // The page title holds 255 characters.

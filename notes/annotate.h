@@ -1,10 +1,11 @@
-// The annotate command (5003) as every annotating page offers it: the page publishes the key of
-// its current item (notes::SetCurrentKey), raises Annotate from its command handler and
-// answers the command's enabler with EnableAnnotate. The enabler is also what lights the
-// annotation indicator: it checks the store only when the current key has changed since the
-// last check, so an annotated item beeps once, when it becomes current.
-// User-interface thread only.
+// The annotate command (CM_ANNOTATE) as every annotating page offers it: the page publishes the key
+// of its current item (notes::SetCurrentKey), raises Annotate from its command handler and answers
+// the command's enabler with EnableAnnotate. The enabler is also what lights the annotation
+// indicator: it checks the store only when the current key has changed since the last check, so an
+// annotated item beeps once, when it becomes current. User-interface thread only.
 #pragma once
+
+#include "resources/ids.h"
 
 #include <string_view>
 
@@ -15,9 +16,6 @@ class TCommandEnabler;
 }
 
 namespace notes {
-
-// The command's number.
-inline constexpr int CM_ANNOTATE = 5003;
 
 // The item kinds pages store with their notes; the annotation search page leads back to the
 // item by them.
@@ -33,11 +31,11 @@ inline constexpr std::string_view KIND_PRODUCT_INFO = "8";
 inline constexpr std::string_view KIND_CONNECTIONS = "9";
 inline constexpr std::string_view KIND_TROUBLESHOOTING = "10";
 
-// Command 5003: the notes manager for the current item key with the page's kind, owned by
+// CM_ANNOTATE: the notes manager for the current item key with the page's kind, owned by
 // page; afterwards the next enabler checks the item again. With no current item it beeps.
 void Annotate(QWidget* page, std::string_view kind);
 
-// The enabler of 5003: enabled when the page has a current item. When the current key has
+// The enabler of CM_ANNOTATE: enabled when the page has a current item. When the current key has
 // changed since the last check, the store is opened (read-only) and checked: the indicator
 // shows the result, an annotated item beeps (BEEP switch), and the command is checked when
 // the item has notes. A store that cannot be opened marks the key as checked all the same,

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr unsigned IDD_NOTES = 470;
-constexpr unsigned IDD_NOTE_EDIT = 7024;
-constexpr unsigned IDS_FILE_IN_USE = 5204;
-constexpr unsigned IDS_NOTE_LIMIT = 463;
 constexpr int NOTE_TITLE_BUFFER = 256; // the title field with its terminator
 
 std::string Today() {
@@ -30,8 +26,8 @@ std::string NoteUserName() {
 // ---- the editor ----
 
 NoteEditDialog::NoteEditDialog(QWidget* parent, std::string key, std::string kind, bool newNote)
-    : ui::TLayoutDialog(parent, IDD_NOTE_EDIT), m_key(std::move(key)), m_kindGiven(std::move(kind)),
-      m_newNote(newNote) {
+    : ui::TLayoutDialog(parent, IDD_NOTE_EDITOR), m_key(std::move(key)),
+      m_kindGiven(std::move(kind)), m_newNote(newNote) {
     onCommand(fw::IDOK, [this] { Save(); });
     onNotify(IDC_NOTE_TITLE, fw::EN_CHANGE, [this](const fw::Command&) { Changed(); });
     onNotify(IDC_NOTE_TEXT, fw::EN_CHANGE, [this](const fw::Command&) { Changed(); });
@@ -122,7 +118,7 @@ void NoteEditDialog::Save() {
         }
     }
     if (full) {
-        fw::messageBoxId(this, IDS_NOTE_LIMIT);
+        fw::messageBoxId(this, IDS_NOTES_LIMIT);
         return;
     }
     if (!stored) {
@@ -137,7 +133,8 @@ void NoteEditDialog::Save() {
 // ---- the manager ----
 
 NoteDialog::NoteDialog(QWidget* parent, std::string item, std::string kind)
-    : ui::TLayoutDialog(parent, IDD_NOTES), m_item(std::move(item)), m_kind(std::move(kind)) {
+    : ui::TLayoutDialog(parent, IDD_NOTES_MANAGER), m_item(std::move(item)),
+      m_kind(std::move(kind)) {
     onNotify(IDC_NOTE_LIST, fw::LBN_SELCHANGE,
              [this](const fw::Command&) { EnableRowButtons(true); });
     onNotify(IDC_NOTE_LIST, fw::LBN_DBLCLK, [this](const fw::Command&) { Modify(); });

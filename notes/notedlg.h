@@ -1,31 +1,20 @@
-// The two annotation dialogs. NoteDialog (template 470) manages the notes of one item: it lists
-// them in note-number order and adds, modifies and deletes them. NoteEditDialog (template 7024)
+// The two annotation dialogs. NoteDialog (IDD_NOTES_MANAGER) manages the notes of one item: it
+// lists them in note-number order and adds, modifies and deletes them. NoteEditDialog
+// (IDD_NOTE_EDITOR)
 // edits one note and saves it with the user name and date of the moment of saving. Both are
 // modal, live for one showing, run through fw::execModal, and open the annotation store only
 // for the length of one step (notes/notetree.h); when the store cannot be opened they say so
-// with string 5204 and change nothing.
+// with IDS_FILE_IN_USE and change nothing.
 // User-interface thread only.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "resources/ids.h"
 #include "ui/layoutdlg.h"
 
 class TNoteTree;
-
-// The control ids of the two templates.
-enum NoteDialogIds {
-    IDC_NOTE_CLOSE = 464,
-    IDC_NOTE_MODIFY = 465,
-    IDC_NOTE_ADD = 466,
-    IDC_NOTE_DELETE = 467,
-    IDC_NOTE_LIST = 468,
-    IDC_NOTE_DATE = 497,
-    IDC_NOTE_USER = 498,
-    IDC_NOTE_TITLE = 499,
-    IDC_NOTE_TEXT = 2103,
-};
 
 // The user name that notes are saved with: [Settings] USERNAME of KORA.INI, read afresh.
 std::string NoteUserName();

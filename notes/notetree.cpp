@@ -5,6 +5,7 @@
 #include "plat/paths.h"
 #include "plat/profile.h"
 #include "plat/util.h"
+#include "resources/ids.h"
 
 #include <sqlite3.h>
 
@@ -110,7 +111,7 @@ void TLinkRef::Fill(std::string_view noteKey, std::string_view record) {
 std::string TNoteTree::FilePath() {
     plat::ProfileFile ini(plat::koraIniPath());
     std::string tips = ini.readString("Settings", "TIPSPATH", "", MAX_PATH_LENGTH);
-    std::string name = fw::loadString(5202);
+    std::string name = fw::loadString(IDS_NOTES_FILE);
     if (name.empty())
         name = "NOTES.DAT";
     std::string path = plat::localName(plat::joinPath(tips, name));

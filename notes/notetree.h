@@ -5,7 +5,7 @@
 // write lock from construction until its first write commits, so what it reads before that
 // write (the next free note number, the key of a list row) cannot change under it.
 // A file that another workstation holds (busy beyond a short wait), that is not a notes file,
-// or that is damaged is "not open": callers show string 5204 and nothing in it is changed.
+// or that is damaged is "not open": callers show IDS_FILE_IN_USE and nothing in it is changed.
 // Writes are transactions on SQLite's rollback journal: a crash during Store or Remove leaves
 // the notes as they were before it.
 // The module also keeps the current annotation key that pages publish and the key last checked,
@@ -94,8 +94,8 @@ public:
     bool Check();
 
     // The notes file: [Settings] TIPSPATH of KORA.INI, a separator when needed, and string
-    // 5202 (NOTES.DAT when it is missing). Empty when the name is longer than 259 characters:
-    // such a store is never opened, rather than a shortened name being written to.
+    // IDS_NOTES_FILE (NOTES.DAT when it is missing). Empty when the name is longer than 259
+    // characters: such a store is never opened, rather than a shortened name being written to.
     static std::string FilePath();
 
     // How long an operation waits for another workstation's lock before the file counts as

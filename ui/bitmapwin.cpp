@@ -283,16 +283,16 @@ bool BitmapWindow::command(const fw::Command& c) {
     if (c.code != 0)
         return false;
     switch (c.id) {
-    case CM_RESET:
+    case CM_PICTURE_RESET:
         Reset();
         return true;
-    case CM_ZOOMOUT:
+    case CM_PICTURE_ZOOM_OUT:
         ZoomOut();
         return true;
-    case CM_ZOOMIN:
+    case CM_PICTURE_ZOOM_IN:
         ZoomIn();
         return true;
-    case CM_PRINT:
+    case CM_PICTURE_PRINT:
         Print();
         return true;
     default:
@@ -304,10 +304,10 @@ bool BitmapWindow::commandEnable(fw::TCommandEnabler& ce) {
     if (fw::CommandTarget::commandEnable(ce))
         return true;
     switch (ce.id()) {
-    case CM_RESET:
-    case CM_ZOOMOUT:
-    case CM_ZOOMIN:
-    case CM_PRINT:
+    case CM_PICTURE_RESET:
+    case CM_PICTURE_ZOOM_OUT:
+    case CM_PICTURE_ZOOM_IN:
+    case CM_PICTURE_PRINT:
         ce.enable(HasImage());
         return true;
     default:
@@ -347,7 +347,7 @@ void BitmapWindow::mousePressEvent(QMouseEvent* e) {
         if (e->buttons() & Qt::LeftButton)
             return;
         setFocus(Qt::MouseFocusReason);
-        fw::trackPopupMenu(kContextMenu, e->globalPosition().toPoint(), this);
+        fw::trackPopupMenu(IDM_PICTURE, e->globalPosition().toPoint(), this);
         return;
     }
     if (e->button() != Qt::LeftButton || !HasImage())

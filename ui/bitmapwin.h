@@ -1,7 +1,8 @@
 // BitmapWindow (window class "accubmp"): shows one picture of the data set (a product photo, a
 // waveform, a pin layout) inside a dialog control, fitted to the control with its aspect kept,
-// and lets the user zoom in and out (commands 3006, 3005), reset (3004), zoom to a dragged
-// rectangle, pan with Shift held, scroll, and print (3009). Right-click opens context menu 102.
+// and lets the user zoom in and out (CM_PICTURE_ZOOM_IN, CM_PICTURE_ZOOM_OUT), reset
+// (CM_PICTURE_RESET), zoom to a dragged rectangle, pan with Shift held, scroll, and print
+// (CM_PICTURE_PRINT). Right-click opens context menu IDM_PICTURE.
 // The picture comes from a read-file object (fw::TReadFile) and is decoded with QImage; a file
 // that cannot be decoded shows nothing and leaves zoom, reset and print disabled.
 // The fit arithmetic is exposed for tests. User-interface thread only.
@@ -16,6 +17,7 @@
 #include "fw/controls.h"
 #include "fw/dialog.h"
 #include "fw/readfile.h"
+#include "resources/ids.h"
 
 class QRubberBand;
 
@@ -34,8 +36,6 @@ class BitmapWindow : public QAbstractScrollArea,
                      public fw::TemplateControl {
     Q_OBJECT
 public:
-    enum Command : int { CM_RESET = 3004, CM_ZOOMOUT = 3005, CM_ZOOMIN = 3006, CM_PRINT = 3009 };
-    static constexpr unsigned kContextMenu = 102;
     static constexpr int kZoomStep = 25;
     static constexpr int kMinZoom = 25;
     static constexpr int kMinDrag = 25;

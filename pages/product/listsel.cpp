@@ -5,14 +5,15 @@
 
 ListDialog::ListDialog(QWidget* parent, fw::ListBoxData& data)
     : ui::TLayoutDialog(parent, TEMPLATE), m_data(data) {
-    transfer(IDC_LIST, m_data);
-    onNotify(IDC_LIST, fw::LBN_SELCHANGE, [this](const fw::Command&) { SelectionChanged(); });
-    onNotify(IDC_LIST, fw::LBN_DBLCLK, [this](const fw::Command&) { DoubleClicked(); });
+    transfer(IDC_SELECTION_LIST, m_data);
+    onNotify(IDC_SELECTION_LIST, fw::LBN_SELCHANGE,
+             [this](const fw::Command&) { SelectionChanged(); });
+    onNotify(IDC_SELECTION_LIST, fw::LBN_DBLCLK, [this](const fw::Command&) { DoubleClicked(); });
 }
 
 void ListDialog::setupWindow() {
     ui::TLayoutDialog::setupWindow();
-    if (auto* list = control<fw::TListBox>(IDC_LIST)) {
+    if (auto* list = control<fw::TListBox>(IDC_SELECTION_LIST)) {
         list->setTabStops({TAB_STOP}, baseUnits().x);
         if (list->count() > 0)
             list->setSelIndex(0);
@@ -21,12 +22,12 @@ void ListDialog::setupWindow() {
 }
 
 void ListDialog::SelectionChanged() {
-    auto* list = control<fw::TListBox>(IDC_LIST);
+    auto* list = control<fw::TListBox>(IDC_SELECTION_LIST);
     enableItem(fw::IDOK, list != nullptr && list->getSelIndex() >= 0);
 }
 
 void ListDialog::DoubleClicked() {
-    auto* list = control<fw::TListBox>(IDC_LIST);
+    auto* list = control<fw::TListBox>(IDC_SELECTION_LIST);
     if (list != nullptr && list->getSelIndex() >= 0) {
         transferData(Transfer::GetData);
         closeDialog(fw::IDOK);

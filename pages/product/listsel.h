@@ -1,10 +1,12 @@
-// The list selection dialog "Select an item" (template 7027): the user picks one row of a list.
-// ListDialog is the modal dialog over a list data record; TListSelectionWindow is its driver:
-// rows are added with their 32-bit item data and Run answers the data of the row chosen, or
+// The list selection dialog "Select an item" (template IDD_LIST_SELECTION): the user picks one row
+// of a list. ListDialog is the modal dialog over a list data record; TListSelectionWindow is its
+// driver: rows are added with their 32-bit item data and Run answers the data of the row chosen, or
 // none when the user cancelled. "Select" is enabled only while a row is selected; a double
 // click on a row selects it. The dialog is owned by the main window and runs through the one
 // modal entry (fw::execModal), so tests can answer it. User-interface thread only.
 #pragma once
+
+#include "resources/ids.h"
 
 #include "fw/dialog.h"
 #include "ui/layoutdlg.h"
@@ -17,8 +19,7 @@
 class ListDialog : public ui::TLayoutDialog {
     Q_OBJECT
 public:
-    static constexpr unsigned TEMPLATE = 7027;
-    static constexpr int IDC_LIST = 2122;
+    static constexpr unsigned TEMPLATE = IDD_LIST_SELECTION;
     // The list's one tab stop, in dialog units.
     static constexpr int TAB_STOP = 100;
 

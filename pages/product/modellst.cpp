@@ -12,18 +12,19 @@
 ModelList::ModelList(QWidget* parent, TDatabase& database, std::string partNumber)
     : ui::TLayoutDialog(parent, TEMPLATE), m_database(database),
       m_partNumber(std::move(partNumber)) {
-    onNotify(IDC_LIST, fw::LBN_DBLCLK, [this](const fw::Command&) { closeDialog(fw::IDOK); });
+    onNotify(IDC_SELECTION_LIST, fw::LBN_DBLCLK,
+             [this](const fw::Command&) { closeDialog(fw::IDOK); });
 }
 
 void ModelList::setupWindow() {
     ui::TLayoutDialog::setupWindow();
-    if (auto* list = control<fw::TListBox>(IDC_LIST))
+    if (auto* list = control<fw::TListBox>(IDC_SELECTION_LIST))
         list->setTabStops({TAB_STOP}, baseUnits().x);
     Fill();
 }
 
 void ModelList::Fill() {
-    auto* list = control<fw::TListBox>(IDC_LIST);
+    auto* list = control<fw::TListBox>(IDC_SELECTION_LIST);
     if (list == nullptr)
         return;
     fw::WaitCursor wait;

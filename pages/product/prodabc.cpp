@@ -69,7 +69,7 @@ void TProdABCListBox::GetCellText(int row, int column, char* buffer, int size) {
 
 ProductABCDialog::ProductABCDialog(TPageShell& shell, QWidget* parent)
     : TLocalDialog(shell, parent, TEMPLATE), m_cursor(shell.Database().Sebasic()),
-      m_categories(shell.Database().Secat()), m_list(new TProdABCListBox(*this, IDC_LIST)),
+      m_categories(shell.Database().Secat()), m_list(new TProdABCListBox(*this, IDC_CELL_LIST)),
       m_wildcard(new ui::TBmpButton(this, IDC_WILDCARD, IDC_WILDCARD)) {
     m_cursor.SelectAll();
     shell.Product().AddObserver(this);
@@ -77,21 +77,24 @@ ProductABCDialog::ProductABCDialog(TPageShell& shell, QWidget* parent)
     onNotify(IDC_MODEL, fw::CBN_EDITCHANGE, [this](const fw::Command&) { Typing(); });
     onNotify(IDC_MODEL, fw::CBN_SELCHANGE, [this](const fw::Command&) { ChooseFromHistory(); });
     onCommand(IDC_WILDCARD, [this] { WildcardSearch(); });
-    onNotify(IDC_LIST, ui::TListViewer::SelChange, [this](const fw::Command&) { PublishRow(); });
-    auto productInfo = [] { fw::dispatchCommand(nullptr, fw::Command{4008, 0, nullptr, 0}); };
-    onNotify(IDC_LIST, ui::TListViewer::DblClk,
+    onNotify(IDC_CELL_LIST, ui::TListViewer::SelChange,
+             [this](const fw::Command&) { PublishRow(); });
+    auto productInfo = [] {
+        fw::dispatchCommand(nullptr, fw::Command{CM_PRODUCT_INFO, 0, nullptr, 0});
+    };
+    onNotify(IDC_CELL_LIST, ui::TListViewer::DblClk,
              [productInfo](const fw::Command&) { productInfo(); });
     onCommand(fw::IDOK, productInfo);
     onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
     onNotify(IDC_CATEGORY, fw::CBN_SELCHANGE, [this](const fw::Command&) { CategoryFilter(); });
-    onNotify(IDC_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
+    onNotify(IDC_COLUMN_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
         m_list->FitColumns(static_cast<int>(c.param));
         m_list->viewport()->update();
     });
     // Selecting a new product is what this page is for.
-    onEnable(4001, [](fw::TCommandEnabler& ce) { ce.enable(false); });
-    onCommand(notes::CM_ANNOTATE, [this] { notes::Annotate(this, notes::KIND_PRODUCT_SEARCH); });
-    onEnable(notes::CM_ANNOTATE, [](fw::TCommandEnabler& ce) { notes::EnableAnnotate(ce, true); });
+    onEnable(CM_NEW_PRODUCT, [](fw::TCommandEnabler& ce) { ce.enable(false); });
+    onCommand(CM_ANNOTATE, [this] { notes::Annotate(this, notes::KIND_PRODUCT_SEARCH); });
+    onEnable(CM_ANNOTATE, [](fw::TCommandEnabler& ce) { notes::EnableAnnotate(ce, true); });
 }
 
 ProductABCDialog::~ProductABCDialog() {
@@ -122,7 +125,7 @@ void ProductABCDialog::setupWindow() {
     }
     ReadHistory();
     FillCategories();
-    m_list->SetContextMenu(CONTEXT_MENU);
+    m_list->SetContextMenu(IDM_PRODUCT_SEARCH);
     m_list->SetRowCount(static_cast<int>(m_cursor.Count()));
 }
 

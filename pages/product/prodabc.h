@@ -1,22 +1,22 @@
-// ProductABCDialog: the product search page (dialog 7010), the first page of every run (level 1
-// of the page stack). The technician finds a product model by typing its name (the list follows
-// the typing), by a wildcard search on the model index or by a category filter, and chooses it;
-// the chosen model becomes the current product (TProductContext), and the last ten models chosen
-// are kept in [History] of KORA.INI.
-// The page owns a product cursor over the whole product table for its life; the result list
-// (TProdABCListBox) shows exactly the cursor's selection, reading rows from it on demand, so a
-// filter or wildcard result stays in force when the user comes back to the page. Every change of
-// the highlighted row publishes its model as the product context's highlighted model (the
-// shell's observers show it in the title band and make it the annotation key); when another
-// page makes a product current, the page follows it, so that the shell's product commands,
-// which commit the highlighted row, work on that product.
-// The page is made by the shell after the data manager has started and destroyed before it.
-// User-interface thread only.
+// ProductABCDialog: the product search page (IDD_PRODUCT_SEARCH), the first page of every run
+// (level 1 of the page stack). The technician finds a product model by typing its name (the list
+// follows the typing), by a wildcard search on the model index or by a category filter, and chooses
+// it; the chosen model becomes the current product (TProductContext), and the last ten models
+// chosen are kept in [History] of KORA.INI. The page owns a product cursor over the whole product
+// table for its life; the result list (TProdABCListBox) shows exactly the cursor's selection,
+// reading rows from it on demand, so a filter or wildcard result stays in force when the user comes
+// back to the page. Every change of the highlighted row publishes its model as the product
+// context's highlighted model (the shell's observers show it in the title band and make it the
+// annotation key); when another page makes a product current, the page follows it, so that the
+// shell's product commands, which commit the highlighted row, work on that product. The page is
+// made by the shell after the data manager has started and destroyed before it. User-interface
+// thread only.
 #pragma once
 
 #include "data/cursors.h"
 #include "pages/localdlg.h"
 #include "pages/prodctx.h"
+#include "resources/ids.h"
 #include "ui/celllist.h"
 
 #include <cstdint>
@@ -50,20 +50,11 @@ private:
 class ProductABCDialog : public TLocalDialog, public TProductObserver {
     Q_OBJECT
 public:
-    static constexpr unsigned TEMPLATE = 7010;
-    // Controls of the template.
-    static constexpr int IDC_LIST = 2020;
-    static constexpr int IDC_WILDCARD = 2024;
-    static constexpr int IDC_MODEL = 2025;
-    static constexpr int IDC_CATEGORY = 2052;
-    static constexpr int IDC_HEADER = 2200;
-    static constexpr int IDC_BANNER = 22002;
+    static constexpr unsigned TEMPLATE = IDD_PRODUCT_SEARCH;
     // The "   (All)" entry of the category combo carries this item data.
     static constexpr std::uint32_t ALL_CATEGORIES = 0x7FFFFFFF;
     // [History] keeps this many models, HISTORY00 the most recent.
     static constexpr int HISTORY_SIZE = 10;
-    static constexpr unsigned CONTEXT_MENU = 108;
-    static constexpr unsigned IDD_NOT_FOUND = 7034;
 
     explicit ProductABCDialog(TPageShell& shell, QWidget* parent = nullptr);
     ~ProductABCDialog() override;

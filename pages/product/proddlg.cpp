@@ -32,9 +32,8 @@ constexpr int SPEC_TAB_STOP = 100;
 // Lists shrink to their rows and this much more.
 constexpr int FIT_SLACK = 6;
 
-constexpr int VIEWS[] = {ProductDialog::IDC_SPECIFICATIONS, ProductDialog::IDC_DOCUMENTS,
-                         ProductDialog::IDC_ACCESSORIES, ProductDialog::IDC_SYSTEMS,
-                         ProductDialog::IDC_PHOTOGRAPH};
+constexpr int VIEWS[] = {IDC_SPECIFICATIONS, IDC_DOCUMENTS, IDC_ACCESSORIES, IDC_SYSTEMS,
+                         IDC_PHOTOGRAPH};
 
 ProductDialog::OrderHandler& orderHandler() {
     static ProductDialog::OrderHandler handler;
@@ -89,11 +88,11 @@ ProductDialog::ProductDialog(TPageShell& shell, QWidget* parent, int view)
     onCommand(IDC_VIEW_DOCUMENT, [this] { ViewDocument(); });
     onCommand(IDC_USE_AS_MODEL, [this] { UseAsModel(); });
     onCommand(IDC_OTHER_MODELS, [this] { OtherModels(); });
-    onCommand(IDC_INSTRUCTIONS, [] { shellCommand(4019); });
-    onCommand(IDC_CONNECTIONS, [] { shellCommand(4020); });
+    onCommand(IDC_INSTRUCTIONS, [] { shellCommand(CM_OPERATING_INSTRUCTIONS); });
+    onCommand(IDC_CONNECTIONS, [] { shellCommand(CM_CONNECTIONS); });
 
-    onCommand(CM_VIEW, [this] { ViewDocument(); });
-    onEnable(CM_VIEW, [this](fw::TCommandEnabler& ce) {
+    onCommand(CM_VIEW_DOCUMENT, [this] { ViewDocument(); });
+    onEnable(CM_VIEW_DOCUMENT, [this](fw::TCommandEnabler& ce) {
         int data = SelectedDocumentData();
         bool available = DocumentsShown() && data >= 0 && (data & prodinfo::DOC_AVAILABLE);
         if (available) {
@@ -102,8 +101,8 @@ ProductDialog::ProductDialog(TPageShell& shell, QWidget* parent, int view)
         }
         ce.enable(available);
     });
-    onCommand(CM_ORDER, [this] { OrderDocument(); });
-    onEnable(CM_ORDER, [this](fw::TCommandEnabler& ce) {
+    onCommand(CM_PART_ORDER, [this] { OrderDocument(); });
+    onEnable(CM_PART_ORDER, [this](fw::TCommandEnabler& ce) {
         int data = SelectedDocumentData();
         ce.enable(!DocumentsShown() || (data >= 0 && (data & prodinfo::DOC_ORDERABLE)));
     });
@@ -117,8 +116,8 @@ ProductDialog::ProductDialog(TPageShell& shell, QWidget* parent, int view)
     onEnable(CM_OTHER_MODELS, linkSelected);
     onCommand(CM_PRINT, [this] { Print(); });
     onEnable(CM_PRINT, [](fw::TCommandEnabler& ce) { ce.enable(true); });
-    onCommand(notes::CM_ANNOTATE, [this] { notes::Annotate(this, notes::KIND_PRODUCT_INFO); });
-    onEnable(notes::CM_ANNOTATE, [this](fw::TCommandEnabler& ce) {
+    onCommand(CM_ANNOTATE, [this] { notes::Annotate(this, notes::KIND_PRODUCT_INFO); });
+    onEnable(CM_ANNOTATE, [this](fw::TCommandEnabler& ce) {
         notes::EnableAnnotate(ce, !m_product.model.empty());
     });
     onCommand(fw::IDOK, [this] { ButtonStates(); });
@@ -145,9 +144,9 @@ void ProductDialog::setupWindow() {
         list->setFont(m_listFont);
         list->SetTabStops(LIST_TAB_STOPS, listUnitX);
     }
-    m_documents->SetContextMenu(DOCUMENT_MENU);
-    m_accessories->SetContextMenu(LINK_MENU);
-    m_systems->SetContextMenu(LINK_MENU);
+    m_documents->SetContextMenu(IDM_DOCUMENT);
+    m_accessories->SetContextMenu(IDM_LINKED_MODEL);
+    m_systems->SetContextMenu(IDM_LINKED_MODEL);
     // A new page shows no view until one is chosen.
     for (int id : {IDC_PICTURE, IDC_SPEC_TEXT, IDC_DOC_LIST, IDC_VIEW_DOCUMENT, IDC_ACC_LIST,
                    IDC_SYS_LIST, IDC_USE_AS_MODEL, IDC_OTHER_MODELS, IDC_DESTINATION})

@@ -1,8 +1,9 @@
-// ProductDialog: the product information page (dialog 7011) of the current product: its
+// ProductDialog: the product information page (IDD_PRODUCT_INFO) of the current product: its
 // specifications, its documents, the accessories and systems that go with it for a sales
 // destination, and its photograph, one view at a time under five radio buttons. The shell makes
 // a new page each time product information is opened from another page, with the view asked for
-// (2032 specifications, 2033 documents, 2034 accessories, 2035 systems, 2036 photograph); only
+// (the view buttons IDC_SPECIFICATIONS, IDC_DOCUMENTS, IDC_ACCESSORIES, IDC_SYSTEMS,
+// IDC_PHOTOGRAPH); only
 // that view is ever selected by the page itself, and a view without content is disabled.
 // Activate refills the page when the current product is not the one shown. From the accessory
 // and system lists a linked model can be made the current product ("Use as model...", or chosen
@@ -14,6 +15,7 @@
 
 #include "pages/localdlg.h"
 #include "pages/product/prodinfo.h"
+#include "resources/ids.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,34 +34,7 @@ class BitmapWindow;
 class ProductDialog : public TLocalDialog {
     Q_OBJECT
 public:
-    static constexpr unsigned TEMPLATE = 7011;
-    // Views (radio buttons).
-    static constexpr int IDC_SPECIFICATIONS = 2032;
-    static constexpr int IDC_DOCUMENTS = 2033;
-    static constexpr int IDC_ACCESSORIES = 2034;
-    static constexpr int IDC_SYSTEMS = 2035;
-    static constexpr int IDC_PHOTOGRAPH = 2036;
-    // Other controls.
-    static constexpr int IDC_INSTRUCTIONS = 2132;
-    static constexpr int IDC_CONNECTIONS = 2133;
-    static constexpr int IDC_DESCRIPTION = 2023;
-    static constexpr int IDC_DESTINATION = 2027;
-    static constexpr int IDC_SPEC_TEXT = 2116;
-    static constexpr int IDC_DOC_LIST = 2028;
-    static constexpr int IDC_ACC_LIST = 2026;
-    static constexpr int IDC_SYS_LIST = 2031;
-    static constexpr int IDC_PICTURE = 2090;
-    static constexpr int IDC_VIEW_DOCUMENT = 2053;
-    static constexpr int IDC_USE_AS_MODEL = 2029;
-    static constexpr int IDC_OTHER_MODELS = 2030;
-    // Commands of the context menus (105 documents, 106 linked models) and of the shell.
-    static constexpr int CM_ORDER = 3010;
-    static constexpr int CM_VIEW = 3011;
-    static constexpr int CM_OTHER_MODELS = 3016;
-    static constexpr int CM_USE_AS_MODEL = 3017;
-    static constexpr int CM_PRINT = 24337;
-    static constexpr unsigned DOCUMENT_MENU = 105;
-    static constexpr unsigned LINK_MENU = 106;
+    static constexpr unsigned TEMPLATE = IDD_PRODUCT_INFO;
     // No product shown yet.
     static constexpr std::uint32_t NO_PRODUCT = 0xFFFFFFFF;
 

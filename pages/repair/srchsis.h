@@ -1,21 +1,22 @@
 // ServiceDialog: service data: bulletins and repair tips.
-// Until its own issue builds it, the page is its template (dialog 7014): the page title, which
+// Until its own issue builds it, the page is its template (IDD_SERVICE_DATA): the page title, which
 // the title band shows, and a line saying what the page is. Activate has nothing to refresh.
 #pragma once
 
 #include "pages/localdlg.h"
+#include "resources/ids.h"
 
 class ServiceDialog : public TLocalDialog {
     Q_OBJECT
 public:
-    static constexpr unsigned TEMPLATE = 7014;
+    static constexpr unsigned TEMPLATE = IDD_SERVICE_DATA;
 
     explicit ServiceDialog(TPageShell& shell, QWidget* parent = nullptr);
     ~ServiceDialog() override;
 
     void Activate() override;
 
-    // Makes the next Activate search for the shell's current model (command 4009).
+    // Makes the next Activate search for the shell's current model (CM_PRODUCT_SERVICE_DATA).
     virtual void SearchCurrentModel();
     // Makes the next Activate search the data set for a bulletin reference (go to element,
     // at most 31 characters).

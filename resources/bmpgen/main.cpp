@@ -2,6 +2,7 @@
 // bitmaps.rc ("b<number>.bmp", "i<number>.ico"):
 //   bmpgen <output directory> [--contact-sheet <file.png>]
 // The contact sheet shows every image enlarged on one page, for looking them over.
+#include "ids.h"
 #include "imagefiles.h"
 #include "symbols.h"
 
@@ -187,39 +188,40 @@ void addButton(std::vector<Bitmap>& out, int enabledId, int disabledId, const Dr
 
 std::vector<Bitmap> bitmaps() {
     std::vector<Bitmap> out;
-    addButton(out, 24310, 6010, drawExit, "Exit");
-    addButton(out, 6001, 6011, drawBack, "Go back");
-    addButton(out, 6002, 6012, drawProduct, "Product information");
-    addButton(out, 6004, 6014, drawParts, "Parts information");
-    addButton(out, 6003, 6013, drawService, "Service information");
-    addButton(out, 6005, 6015, drawPrint, "Print");
-    addButton(out, 6006, 6016, drawVarious, "Various Info");
-    addButton(out, 5003, 5013, drawAnnotate, "Annotate");
-    addButton(out, 5002, 5012, drawSearchNotes, "Search notes");
-    addButton(out, 6007, 6017, drawLocalRemote, "Local/remote");
-    out.push_back({2024, stackedButton(drawWildcardSearch), true, "Wildcard search"});
-    out.push_back({2071, stackedButton(drawEditLine), true, "Edit line"});
-    out.push_back({2072, stackedButton(drawEraseLine), true, "Erase line"});
-    out.push_back({2073, stackedButton(drawEraseList), true, "Erase list"});
-    out.push_back({2170, stackedButton(drawOrdering), true, "Ordering system"});
-    out.push_back({50, glyphStrip(drawClosedBook), true, "Closed branch"});
-    out.push_back({51, glyphStrip(drawOpenBook), true, "Open branch"});
-    out.push_back({52, glyphStrip(drawOpenFolder), true, "Open sub-branch"});
-    out.push_back({53, glyphStrip(drawClosedFolder), true, "Closed sub-branch"});
-    out.push_back({54, glyphStrip(drawPageGlyph), true, "Page entry"});
-    out.push_back({2510, checkMark(), false, "Check mark"});
-    out.push_back({436, noteStrip(), true, "Annotation indicator"});
-    out.push_back({437, discStrip(), true, "Disc indicator"});
-    out.push_back({2505, logo(), false, "Logo"});
-    out.push_back({2504, splash(), false, "Splash"});
+    addButton(out, CM_EXIT, IDB_EXIT_DISABLED, drawExit, "Exit");
+    addButton(out, CM_GO_BACK, IDB_GO_BACK_DISABLED, drawBack, "Go back");
+    addButton(out, CM_PRODUCT_MENU, IDB_PRODUCT_MENU_DISABLED, drawProduct, "Product information");
+    addButton(out, CM_PARTS_MENU, IDB_PARTS_MENU_DISABLED, drawParts, "Parts information");
+    addButton(out, CM_SERVICE_MENU, IDB_SERVICE_MENU_DISABLED, drawService, "Service information");
+    addButton(out, IDB_PRINT, IDB_PRINT_DISABLED, drawPrint, "Print");
+    addButton(out, CM_VARIOUS_MENU, IDB_VARIOUS_MENU_DISABLED, drawVarious, "Various Info");
+    addButton(out, CM_ANNOTATE, IDB_ANNOTATE_DISABLED, drawAnnotate, "Annotate");
+    addButton(out, CM_NOTE_SEARCH, IDB_NOTE_SEARCH_DISABLED, drawSearchNotes, "Search notes");
+    addButton(out, CM_LOCAL_REMOTE_MENU, IDB_LOCAL_REMOTE_MENU_DISABLED, drawLocalRemote,
+              "Local/remote");
+    out.push_back({IDC_WILDCARD, stackedButton(drawWildcardSearch), true, "Wildcard search"});
+    out.push_back({IDC_EDIT_LINE, stackedButton(drawEditLine), true, "Edit line"});
+    out.push_back({IDC_ERASE_LINE, stackedButton(drawEraseLine), true, "Erase line"});
+    out.push_back({IDC_ERASE_ALL, stackedButton(drawEraseList), true, "Erase list"});
+    out.push_back({IDC_ORDERING_SYSTEM, stackedButton(drawOrdering), true, "Ordering system"});
+    out.push_back({IDB_GLYPH_CLOSED, glyphStrip(drawClosedBook), true, "Closed branch"});
+    out.push_back({IDB_GLYPH_OPEN, glyphStrip(drawOpenBook), true, "Open branch"});
+    out.push_back({IDB_GLYPH_OPEN_SUB, glyphStrip(drawOpenFolder), true, "Open sub-branch"});
+    out.push_back({IDB_GLYPH_CLOSED_SUB, glyphStrip(drawClosedFolder), true, "Closed sub-branch"});
+    out.push_back({IDB_GLYPH_PAGE, glyphStrip(drawPageGlyph), true, "Page entry"});
+    out.push_back({IDB_CHECK_MARK, checkMark(), false, "Check mark"});
+    out.push_back({IDB_ANNOTATION_STRIP, noteStrip(), true, "Annotation indicator"});
+    out.push_back({IDB_DISC_STRIP, discStrip(), true, "Disc indicator"});
+    out.push_back({IDB_LOGO, logo(), false, "Logo"});
+    out.push_back({IDB_SPLASH, splash(), false, "Splash"});
     return out;
 }
 
 std::vector<Icon> icons() {
     return {
-        {1001, {appIcon(32), appIcon(48)}, "Large icon"},
-        {1004, {appIcon(16)}, "Small icon"},
-        {2123, {staticWarning(32), staticWarning(16)}, "Static sensitivity"},
+        {IDI_PROGRAM, {appIcon(32), appIcon(48)}, "Large icon"},
+        {IDI_PROGRAM_SMALL, {appIcon(16)}, "Small icon"},
+        {IDI_STATIC_WARNING, {staticWarning(32), staticWarning(16)}, "Static sensitivity"},
     };
 }
 

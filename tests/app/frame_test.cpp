@@ -136,7 +136,7 @@ TEST_F(ShellTest, TheTitleBandShowsItsGadgetsInBoldArialOf14Points) {
     band.SetModel("KV-2100");
     EXPECT_EQ(band.Model(), "KV-2100");
     // The disc indicator shows image disc - 1 of its strip.
-    QImage strip = fw::ResourceModule::application().bitmap(TTitleBand::DISC_STRIP);
+    QImage strip = fw::ResourceModule::application().bitmap(IDB_DISC_STRIP);
     int w = strip.width() / TTitleBand::DISC_IMAGES;
     band.SetDiscImage(2);
     EXPECT_EQ(

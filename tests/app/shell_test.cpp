@@ -491,7 +491,7 @@ TEST_F(ShellTest, ClosingReturnsToProductSearchAndKeepsTheBarsPosition) {
     app.Send(4006);
     ASSERT_TRUE(app.OpenDocument(TDocRefPages("MANUAL1PDF"), "Manual", nullptr, 0, nullptr));
     QPointer<TestViewer> viewer = app.lastViewer;
-    app.Send(TMainFrame::CM_EXIT);
+    app.Send(CM_EXIT);
     EXPECT_EQ(app.ClientLevel(), 1);
     EXPECT_EQ(app.CurrentPage(), app.m_pages.productSearch.get());
     EXPECT_EQ(app.m_restartMode, DATA_NONE);

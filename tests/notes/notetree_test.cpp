@@ -153,7 +153,7 @@ TEST_F(NotesTest, CheckScansNotesZeroToNinetyNine) {
 TEST_F(NotesTest, EnablerBeepsOncePerAnnotatedItemAndAgainAfterForceCheck) {
     seed({{"ABC#0", "t\tu\td\t1\t"}, {"DEF#99", "t\tu\td\t1\t"}});
     auto idle = [](bool hasItem = true) {
-        fw::TCommandEnabler ce(notes::CM_ANNOTATE);
+        fw::TCommandEnabler ce(CM_ANNOTATE);
         notes::EnableAnnotate(ce, hasItem);
         return ce;
     };
@@ -250,7 +250,7 @@ TEST_F(NotesTest, FileHeldByAnotherWorkstationIsNotOpenAndKeepsItsNotes) {
         EXPECT_FALSE(TNoteTree(false, true).IsOpen());
         EXPECT_FALSE(TNoteTree(false, false).IsOpen());
         notes::SetCurrentKey("ABC");
-        fw::TCommandEnabler ce(notes::CM_ANNOTATE);
+        fw::TCommandEnabler ce(CM_ANNOTATE);
         notes::EnableAnnotate(ce, true);
         EXPECT_EQ(m_images, (std::vector<int>{0}));
         EXPECT_FALSE(notes::NeedsCheck()); // not tried again at every idle moment

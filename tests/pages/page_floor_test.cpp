@@ -40,7 +40,7 @@ protected:
         ProductTest::TearDown();
     }
     void Type(const std::string& text) {
-        QLineEdit* edit = m_page->control<fw::TComboBox>(ProductABCDialog::IDC_MODEL)->lineEdit();
+        QLineEdit* edit = m_page->control<fw::TComboBox>(IDC_MODEL)->lineEdit();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, QString::fromStdString(text));

@@ -38,7 +38,7 @@ TEST_F(ProductDialogs, TheListSelectionAnswersTheDataOfTheRowChosen) {
     m_answer = [&](QDialog& dialog) -> std::optional<int> {
         auto& own = dynamic_cast<fw::TDialog&>(dialog);
         EXPECT_EQ(own.templateId(), ListDialog::TEMPLATE);
-        auto* list = own.control<fw::TListBox>(ListDialog::IDC_LIST);
+        auto* list = own.control<fw::TListBox>(IDC_SELECTION_LIST);
         seen = {rowsOf(*list), list->getSelIndex(), own.control(fw::IDOK)->isEnabled()};
         if (how == 1)
             return fw::IDCANCEL;
@@ -91,7 +91,7 @@ TEST_F(ProductDialogs, TheShellChoosesAMiscellaneousDocumentFromTheList) {
     Rows shown;
     m_answer = [&shown](QDialog& dialog) -> std::optional<int> {
         auto& own = dynamic_cast<fw::TDialog&>(dialog);
-        auto* list = own.control<fw::TListBox>(ListDialog::IDC_LIST);
+        auto* list = own.control<fw::TListBox>(IDC_SELECTION_LIST);
         shown = rowsOf(*list);
         list->setCurrentRow(1);
         fw::dispatchCommand(&own, fw::Command{fw::IDOK, 0, own.control(fw::IDOK), 0});
@@ -108,7 +108,7 @@ TEST_F(ProductDialogs, RelatedModelsListAtMost100ModelsAndCountTheRest) {
     auto models = [this](const std::string& part) {
         ModelList dialog(nullptr, App().Database(), part);
         dialog.create();
-        return rowsOf(*dialog.control<fw::TListBox>(ModelList::IDC_LIST));
+        return rowsOf(*dialog.control<fw::TListBox>(IDC_SELECTION_LIST));
     };
     Rows hundred = models("K-100");
     ASSERT_EQ(hundred.size(), 100u);
@@ -132,7 +132,7 @@ TEST_F(ProductDialogs, RelatedModelsListAtMost100ModelsAndCountTheRest) {
     ModelList dialog(nullptr, App().Database(), "K-100");
     m_answer = [](QDialog& d) -> std::optional<int> {
         auto& own = dynamic_cast<fw::TDialog&>(d);
-        fw::sendNotify(own.control(ModelList::IDC_LIST), fw::LBN_DBLCLK);
+        fw::sendNotify(own.control(IDC_SELECTION_LIST), fw::LBN_DBLCLK);
         return own.result();
     };
     EXPECT_EQ(dialog.execute(), fw::IDOK);

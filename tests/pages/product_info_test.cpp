@@ -37,11 +37,11 @@ namespace product_test {
 namespace {
 
 using Rows = std::vector<std::string>;
-constexpr int SPECS = ProductDialog::IDC_SPECIFICATIONS;
-constexpr int DOCS = ProductDialog::IDC_DOCUMENTS;
-constexpr int ACCESSORIES = ProductDialog::IDC_ACCESSORIES;
-constexpr int SYSTEMS = ProductDialog::IDC_SYSTEMS;
-constexpr int PHOTO = ProductDialog::IDC_PHOTOGRAPH;
+constexpr int SPECS = IDC_SPECIFICATIONS;
+constexpr int DOCS = IDC_DOCUMENTS;
+constexpr int ACCESSORIES = IDC_ACCESSORIES;
+constexpr int SYSTEMS = IDC_SYSTEMS;
+constexpr int PHOTO = IDC_PHOTOGRAPH;
 constexpr int VIEWS[] = {SPECS, DOCS, ACCESSORIES, SYSTEMS, PHOTO};
 
 class ProductInfo : public ProductTest {
@@ -108,7 +108,7 @@ TEST_F(ProductInfo, TheSpecificationTextFollowsItsLabelRangeAndNoteRules) {
     Open("AB-100", 4008);
     EXPECT_EQ(Info().SpecificationEdit().text8(), expected);
     EXPECT_EQ(prodinfo::SpecificationText(GetDatabase(), "AB100", 0), expected);
-    EXPECT_EQ(Info().itemText(ProductDialog::IDC_DESCRIPTION), "Colour TV 100");
+    EXPECT_EQ(Info().itemText(IDC_DESCRIPTION), "Colour TV 100");
 
     // The text stops at the first record that finds 2048 characters or more before it: each
     // of these lines is 106 characters, so the 20th is the last.
@@ -140,16 +140,16 @@ TEST_F(ProductInfo, TheDocumentListMergesAReferenceFiledTwiceAndTicksWhatIsOnThe
     EXPECT_EQ(DataOf(list), (std::vector<unsigned>{0x00, 0x10, 0x12}));
     EXPECT_STREQ(App().Product().ManualRef(), "SM00001A1");
     EXPECT_STREQ(App().Product().ConnectionRef(), "CN00001PDF");
-    EXPECT_TRUE(Enabled(ProductDialog::IDC_INSTRUCTIONS));
-    EXPECT_TRUE(Enabled(ProductDialog::IDC_CONNECTIONS));
+    EXPECT_TRUE(Enabled(IDC_INSTRUCTIONS));
+    EXPECT_TRUE(Enabled(IDC_CONNECTIONS));
 
     // "View document..." only on a ticked row; the viewer opens the page document on its disc.
-    EXPECT_FALSE(Enabled(ProductDialog::IDC_VIEW_DOCUMENT));
+    EXPECT_FALSE(Enabled(IDC_VIEW_DOCUMENT));
     ClickRow(list, 0);
-    EXPECT_FALSE(Enabled(ProductDialog::IDC_VIEW_DOCUMENT));
+    EXPECT_FALSE(Enabled(IDC_VIEW_DOCUMENT));
     ClickRow(list, 1);
-    EXPECT_TRUE(Enabled(ProductDialog::IDC_VIEW_DOCUMENT));
-    Click(ProductDialog::IDC_VIEW_DOCUMENT);
+    EXPECT_TRUE(Enabled(IDC_VIEW_DOCUMENT));
+    Click(IDC_VIEW_DOCUMENT);
     ASSERT_EQ(App().opened.size(), 1u);
     EXPECT_EQ(App().opened[0], Discs()[1] + "/PAGES2/TG00001.PDF|TECHNICAL GUIDE");
     EXPECT_EQ(App().Frame()->TitleBand().DiscImage(), 1);
@@ -158,7 +158,7 @@ TEST_F(ProductInfo, TheDocumentListMergesAReferenceFiledTwiceAndTicksWhatIsOnThe
     ClickRow(list, 1);
     Info().RefreshDocuments();
     EXPECT_EQ(list.getSelIndex(), -1);
-    EXPECT_FALSE(Enabled(ProductDialog::IDC_VIEW_DOCUMENT));
+    EXPECT_FALSE(Enabled(IDC_VIEW_DOCUMENT));
     App().Send(6001);
 
     // A product without documents filed under category or family, and without any of its own.
@@ -166,8 +166,8 @@ TEST_F(ProductInfo, TheDocumentListMergesAReferenceFiledTwiceAndTicksWhatIsOnThe
     EXPECT_EQ(Info().DocumentList().count(), 0);
     EXPECT_FALSE(Enabled(DOCS));
     EXPECT_EQ(CheckedView(), 0);
-    EXPECT_FALSE(Enabled(ProductDialog::IDC_INSTRUCTIONS));
-    EXPECT_FALSE(Enabled(ProductDialog::IDC_CONNECTIONS));
+    EXPECT_FALSE(Enabled(IDC_INSTRUCTIONS));
+    EXPECT_FALSE(Enabled(IDC_CONNECTIONS));
     EXPECT_STREQ(App().Product().ManualRef(), "");
 }
 
@@ -180,28 +180,14 @@ TEST_F(ProductInfo, TheRadioRuleSelectsOnlyTheRequestedViewAndOnlyWithContent) {
         std::vector<int> enabled;
     };
     const Case cases[] = {
-        {"AB-100",
-         4008,
-         SPECS,
-         ProductDialog::IDC_SPEC_TEXT,
-         {SPECS, DOCS, ACCESSORIES, SYSTEMS, PHOTO}},
-        {"AB-100",
-         4018,
-         PHOTO,
-         ProductDialog::IDC_PICTURE,
-         {SPECS, DOCS, ACCESSORIES, SYSTEMS, PHOTO}},
-        {"AB-100",
-         4017,
-         SYSTEMS,
-         ProductDialog::IDC_SYS_LIST,
-         {SPECS, DOCS, ACCESSORIES, SYSTEMS, PHOTO}},
+        {"AB-100", 4008, SPECS, IDC_SPEC_TEXT, {SPECS, DOCS, ACCESSORIES, SYSTEMS, PHOTO}},
+        {"AB-100", 4018, PHOTO, IDC_PICTURE, {SPECS, DOCS, ACCESSORIES, SYSTEMS, PHOTO}},
+        {"AB-100", 4017, SYSTEMS, IDC_SYS_LIST, {SPECS, DOCS, ACCESSORIES, SYSTEMS, PHOTO}},
         // No photograph: nothing is selected and nothing shown.
         {"AB-200", 4018, 0, 0, {}},
-        {"SPEC-MANY", 4008, SPECS, ProductDialog::IDC_SPEC_TEXT, {SPECS}},
+        {"SPEC-MANY", 4008, SPECS, IDC_SPEC_TEXT, {SPECS}},
     };
-    const int contents[] = {ProductDialog::IDC_SPEC_TEXT, ProductDialog::IDC_DOC_LIST,
-                            ProductDialog::IDC_ACC_LIST, ProductDialog::IDC_SYS_LIST,
-                            ProductDialog::IDC_PICTURE};
+    const int contents[] = {IDC_SPEC_TEXT, IDC_DOC_LIST, IDC_ACC_LIST, IDC_SYS_LIST, IDC_PICTURE};
     for (const Case& c : cases) {
         Open(c.model, c.command);
         std::string label = std::string(c.model) + " " + std::to_string(c.command);
@@ -213,8 +199,7 @@ TEST_F(ProductInfo, TheRadioRuleSelectsOnlyTheRequestedViewAndOnlyWithContent) {
             if (Enabled(v))
                 enabled.push_back(v);
         EXPECT_EQ(enabled, c.enabled) << label;
-        EXPECT_EQ(Shown(ProductDialog::IDC_DESTINATION), c.content != 0 && c.checked != PHOTO)
-            << label;
+        EXPECT_EQ(Shown(IDC_DESTINATION), c.content != 0 && c.checked != PHOTO) << label;
     }
     // The photograph came from the current disc's table.
     Open("AB-100", 4018);
@@ -223,10 +208,10 @@ TEST_F(ProductInfo, TheRadioRuleSelectsOnlyTheRequestedViewAndOnlyWithContent) {
 
     // Clicking a radio shows its view.
     Click(DOCS);
-    EXPECT_TRUE(Shown(ProductDialog::IDC_DOC_LIST));
-    EXPECT_TRUE(Shown(ProductDialog::IDC_VIEW_DOCUMENT));
-    EXPECT_FALSE(Shown(ProductDialog::IDC_PICTURE));
-    EXPECT_TRUE(Shown(ProductDialog::IDC_DESTINATION));
+    EXPECT_TRUE(Shown(IDC_DOC_LIST));
+    EXPECT_TRUE(Shown(IDC_VIEW_DOCUMENT));
+    EXPECT_FALSE(Shown(IDC_PICTURE));
+    EXPECT_TRUE(Shown(IDC_DESTINATION));
 }
 
 TEST_F(ProductInfo, EachDestinationHasItsOwnAccessoriesAndSystems) {
@@ -269,22 +254,22 @@ TEST_F(ProductInfo, EachDestinationHasItsOwnAccessoriesAndSystems) {
 TEST_F(ProductInfo, UseAsModelMakesALinkedModelTheCurrentProduct) {
     Open("AB-100", 4016);
     TContextListBox& list = Info().AccessoryList();
-    EXPECT_FALSE(Enabled(ProductDialog::IDC_USE_AS_MODEL));
+    EXPECT_FALSE(Enabled(IDC_USE_AS_MODEL));
     ClickRow(list, 1);
-    ASSERT_TRUE(Enabled(ProductDialog::IDC_USE_AS_MODEL));
+    ASSERT_TRUE(Enabled(IDC_USE_AS_MODEL));
     // A model the product table does not hold cannot be used.
-    Click(ProductDialog::IDC_USE_AS_MODEL);
+    Click(IDC_USE_AS_MODEL);
     EXPECT_EQ(plat::beepCount(), 1);
     EXPECT_EQ(CurrentModel(), "AB-100");
 
     ClickRow(list, 0);
-    Click(ProductDialog::IDC_USE_AS_MODEL);
+    Click(IDC_USE_AS_MODEL);
     EXPECT_EQ(plat::beepCount(), 1);
     EXPECT_EQ(CurrentModel(), "RK-1");
     EXPECT_EQ(App().Product().Record(), 5u);
     EXPECT_EQ(Info().ShownProduct(), 5u);
     EXPECT_EQ(App().Frame()->TitleBand().Model(), "RK-1");
-    EXPECT_EQ(Info().itemText(ProductDialog::IDC_DESCRIPTION), "Remote control");
+    EXPECT_EQ(Info().itemText(IDC_DESCRIPTION), "Remote control");
     EXPECT_EQ(notes::CurrentKey(), "RK-1");
     // The product search page follows, so that the shell's product commands commit RK-1.
     char highlighted[32];
@@ -297,7 +282,7 @@ TEST_F(ProductInfo, UseAsModelMakesALinkedModelTheCurrentProduct) {
     // A linked model of a category on another disc brings that disc.
     Open("AB-100", 4017);
     ClickRow(Info().SystemList(), 0);
-    Click(ProductDialog::IDC_USE_AS_MODEL);
+    Click(IDC_USE_AS_MODEL);
     EXPECT_EQ(CurrentModel(), "KV-20");
     EXPECT_EQ(App().Frame()->TitleBand().DiscImage(), 1);
 }
@@ -312,7 +297,7 @@ TEST_F(ProductInfo, OtherModelsChoosesFromTheLinksOfTheSelectedModel) {
         auto* own = dynamic_cast<fw::TDialog*>(&dialog);
         if (own == nullptr || own->templateId() != ListDialog::TEMPLATE)
             return fw::IDCANCEL;
-        auto* list = own->control<fw::TListBox>(ListDialog::IDC_LIST);
+        auto* list = own->control<fw::TListBox>(IDC_SELECTION_LIST);
         shown = RowsOf(*list);
         selectEnabled = own->control(fw::IDOK)->isEnabled();
         if (choose < 0)
@@ -322,7 +307,7 @@ TEST_F(ProductInfo, OtherModelsChoosesFromTheLinksOfTheSelectedModel) {
         return own->result();
     };
 
-    Click(ProductDialog::IDC_OTHER_MODELS); // cancelled
+    Click(IDC_OTHER_MODELS); // cancelled
     EXPECT_EQ(shown, (Rows{"AB-100\tColour TV 100", "AB-200\tWide TV 200", "NOPE-1\t?"}));
     EXPECT_TRUE(selectEnabled);
     EXPECT_EQ(CurrentModel(), "AB-100");
@@ -336,15 +321,15 @@ TEST_F(ProductInfo, OtherModelsChoosesFromTheLinksOfTheSelectedModel) {
     EXPECT_EQ(std::count(m_dialogs.begin(), m_dialogs.end(), ListDialog::TEMPLATE), 2);
 
     choose = 2; // not in the product table
-    Click(ProductDialog::IDC_OTHER_MODELS);
+    Click(IDC_OTHER_MODELS);
     EXPECT_EQ(plat::beepCount(), 1);
     EXPECT_EQ(CurrentModel(), "AB-100");
 
     choose = 1;
-    Click(ProductDialog::IDC_OTHER_MODELS);
+    Click(IDC_OTHER_MODELS);
     EXPECT_EQ(CurrentModel(), "AB-200");
     EXPECT_EQ(App().Product().Record(), 1u);
-    EXPECT_EQ(Info().itemText(ProductDialog::IDC_DESCRIPTION), "Wide TV 200");
+    EXPECT_EQ(Info().itemText(IDC_DESCRIPTION), "Wide TV 200");
     EXPECT_EQ(std::count(m_dialogs.begin(), m_dialogs.end(), ListDialog::TEMPLATE), 4);
 }
 
@@ -455,7 +440,7 @@ TEST_F(ProductInfo, ComingBackRepublishesTheModelAndRefillsOnlyForAnotherProduct
     EXPECT_EQ(TNoteRecord::Split(*note).kind, "8");
 
     // The buttons raise the shell's document commands for the product shown.
-    Click(ProductDialog::IDC_CONNECTIONS);
+    Click(IDC_CONNECTIONS);
     ASSERT_FALSE(App().opened.empty());
     EXPECT_EQ(App().opened.back(), Discs()[0] + "/SECONN1/CN00001.PDF|Connections");
 }
@@ -467,7 +452,7 @@ TEST_F(ProductInfo, PrintingPrintsWhatThePageShowsUnderItsTitleAndTheModel) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(path));
     m_answer = [](QDialog&) -> std::optional<int> { return QDialog::Accepted; };
-    App().Send(ProductDialog::CM_PRINT);
+    App().Send(CM_PRINT);
     QPdfDocument pdf;
     ASSERT_EQ(pdf.load(QString::fromStdString(path)), QPdfDocument::Error::None);
     std::string text;

@@ -199,7 +199,7 @@ TEST_F(ProductSearch, WildcardSearchesTheModelIndexWithTheTypedPattern) {
     Type("QQ*");
     WildcardButton().click();
     Settle();
-    EXPECT_EQ(m_dialogs, (std::vector<unsigned>{ProductABCDialog::IDD_NOT_FOUND}));
+    EXPECT_EQ(m_dialogs, (std::vector<unsigned>{IDD_NOT_FOUND}));
     EXPECT_EQ(ListedModels(), (Rows{"AB-100", "AB-200", "ABC/D-1"}));
 }
 
@@ -337,7 +337,7 @@ TEST_F(ProductSearch, TheListOpensProductInfoAndItsContextMenu) {
     Settle();
     ASSERT_EQ(App().CurrentPage(), static_cast<QWidget*>(&Info()));
     EXPECT_EQ(CurrentModel(), "AB-100");
-    EXPECT_EQ(Info().View(), ProductDialog::IDC_SPECIFICATIONS);
+    EXPECT_EQ(Info().View(), IDC_SPECIFICATIONS);
 
     // Back with Esc; Enter in the model field opens product info too.
     QTest::keyClick(&Info(), Qt::Key_Escape);

@@ -95,10 +95,10 @@ TEST_F(BitmapWindowTest, ZoomsInStepsAndNeverBelowAQuarter) {
         int command;
         double zoom;
     };
-    const Step steps[] = {{BitmapWindow::CM_ZOOMIN, 50},  {BitmapWindow::CM_ZOOMIN, 75},
-                          {BitmapWindow::CM_ZOOMOUT, 50}, {BitmapWindow::CM_ZOOMOUT, 25},
-                          {BitmapWindow::CM_ZOOMOUT, 25}, {BitmapWindow::CM_ZOOMIN, 50},
-                          {BitmapWindow::CM_RESET, 25}};
+    const Step steps[] = {{CM_PICTURE_ZOOM_IN, 50},  {CM_PICTURE_ZOOM_IN, 75},
+                          {CM_PICTURE_ZOOM_OUT, 50}, {CM_PICTURE_ZOOM_OUT, 25},
+                          {CM_PICTURE_ZOOM_OUT, 25}, {CM_PICTURE_ZOOM_IN, 50},
+                          {CM_PICTURE_RESET, 25}};
     for (const Step& s : steps) {
         EXPECT_TRUE(fw::dispatchCommand(window, {s.command}));
         EXPECT_DOUBLE_EQ(window->Zoom(), s.zoom) << s.command;
@@ -152,13 +152,13 @@ TEST_F(BitmapWindowTest, ContextMenuCommandsGoToTheWindow) {
         for (QAction* a : menu.actions())
             if (!a->isSeparator())
                 items.emplace_back(a->data().toInt(), a->isEnabled());
-        return BitmapWindow::CM_ZOOMOUT;
+        return CM_PICTURE_ZOOM_OUT;
     });
     window->ZoomIn();
     QTest::mouseClick(window->viewport(), Qt::RightButton, {}, QPoint(20, 20));
     EXPECT_DOUBLE_EQ(window->Zoom(), 25);
     ASSERT_GE(items.size(), 3u);
-    for (int command : {BitmapWindow::CM_ZOOMOUT, BitmapWindow::CM_RESET, BitmapWindow::CM_PRINT}) {
+    for (int command : {CM_PICTURE_ZOOM_OUT, CM_PICTURE_RESET, CM_PICTURE_PRINT}) {
         auto it = std::find_if(items.begin(), items.end(),
                                [command](auto& i) { return i.first == command; });
         ASSERT_NE(it, items.end()) << command;
@@ -167,12 +167,12 @@ TEST_F(BitmapWindowTest, ContextMenuCommandsGoToTheWindow) {
 }
 
 TEST_F(BitmapWindowTest, APictureThatCannotBeShownDisablesZoomAndPrint) {
-    EXPECT_TRUE(enabled(BitmapWindow::CM_ZOOMIN));
+    EXPECT_TRUE(enabled(CM_PICTURE_ZOOM_IN));
     uitest::MemoryFile empty(std::vector<char>{});
     EXPECT_FALSE(window->Load(&empty));
     EXPECT_FALSE(window->HasImage());
-    for (int command : {BitmapWindow::CM_RESET, BitmapWindow::CM_ZOOMIN, BitmapWindow::CM_ZOOMOUT,
-                        BitmapWindow::CM_PRINT})
+    for (int command :
+         {CM_PICTURE_RESET, CM_PICTURE_ZOOM_IN, CM_PICTURE_ZOOM_OUT, CM_PICTURE_PRINT})
         EXPECT_FALSE(enabled(command)) << command;
     window->ZoomIn();
     EXPECT_TRUE(window->DisplayRect().isEmpty());
