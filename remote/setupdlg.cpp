@@ -9,6 +9,7 @@
 #include "plat/profile.h"
 #include "plat/util.h"
 #include "remote/rasenum.h"
+#include "resources/ids.h"
 
 #include <cstdlib>
 #include <string>
@@ -17,50 +18,6 @@
 #include <QPageSetupDialog>
 
 namespace {
-
-// Dialog templates and control ids of the pages.
-enum : unsigned {
-    DLG_USER = 7039,
-    DLG_ADDRESS = 7040,
-    DLG_MISC = 7041,
-    DLG_API = 7042,
-    DLG_RAS = 7043,
-};
-
-enum : int {
-    IDC_USERNAME = 2075,
-    IDC_ACCOUNT = 2093,
-    IDC_NAME = 2076,
-    IDC_CONTACT = 2137,
-    IDC_ADDRESS = 2077,
-    IDC_CITY = 2078,
-    IDC_TELEPHONE = 2135,
-    IDC_FAX = 2079,
-    IDC_TIPSPATH = 460,
-    IDC_BEEP = 459,
-    IDC_PRINTERSETUP = 2084,
-    IDC_PROTOCOL = 2171,
-    IDC_HOST = 2172,
-    IDC_PORT = 2173,
-    IDC_DEFAULTS = 2174,
-    IDC_NETWORK = 2175,
-    IDC_DIALUP = 2176,
-    IDC_CONNECTION = 2177,
-};
-
-// Strings of the sheet.
-enum : unsigned {
-    IDS_SHEET = 427,
-    IDS_RAS = 428,
-    IDS_API = 430,
-    IDS_MISC = 431,
-    IDS_DESTINATION = 432,
-    IDS_COMPANY = 433,
-    IDS_USER = 434,
-    IDS_TOO_LONG = 438,
-    IDS_INVALID = 439,
-    IDS_USER_REQUIRED = 440,
-};
 
 // The text fields of the record hold 254 characters (255 with the terminator), the tips
 // directory 259.
@@ -78,48 +35,49 @@ void limitEdit(fw::TDialog& page, int id, int limit) {
 } // namespace
 
 SystemUserDialog::SystemUserDialog(TUserBlock& block, std::string title)
-    : TPropertyPage(DLG_USER, std::move(title)) {
-    transfer(IDC_USERNAME, block.userName);
+    : TPropertyPage(IDD_SETUP_USER, std::move(title)) {
+    transfer(IDC_USER_NAME, block.userName);
     transfer(IDC_ACCOUNT, block.account);
 }
 
 void SystemUserDialog::setupWindow() {
-    limitEdit(*this, IDC_USERNAME, FIELD);
+    limitEdit(*this, IDC_USER_NAME, FIELD);
     limitEdit(*this, IDC_ACCOUNT, FIELD);
     TPropertyPage::setupWindow();
 }
 
 bool SystemUserDialog::canApply() {
-    if (itemText(IDC_USERNAME).empty() || itemText(IDC_ACCOUNT).empty()) {
-        fw::messageBoxId(this, IDS_USER_REQUIRED, fw::kDefaultCaption, fw::MB_OK);
+    if (itemText(IDC_USER_NAME).empty() || itemText(IDC_ACCOUNT).empty()) {
+        fw::messageBoxId(this, IDS_USER_INCOMPLETE, fw::kDefaultCaption, fw::MB_OK);
         return false;
     }
     return true;
 }
 
 SystemAddrDialog::SystemAddrDialog(TAddressBlock& block, std::string title)
-    : TPropertyPage(DLG_ADDRESS, std::move(title)) {
-    transfer(IDC_NAME, block.name);
-    transfer(IDC_CONTACT, block.contact);
-    transfer(IDC_ADDRESS, block.address);
-    transfer(IDC_CITY, block.city);
-    transfer(IDC_TELEPHONE, block.telephone);
-    transfer(IDC_FAX, block.fax);
+    : TPropertyPage(IDD_SETUP_ADDRESS, std::move(title)) {
+    transfer(IDC_COMPANY_NAME, block.name);
+    transfer(IDC_COMPANY_CONTACT, block.contact);
+    transfer(IDC_COMPANY_ADDRESS, block.address);
+    transfer(IDC_COMPANY_CITY, block.city);
+    transfer(IDC_COMPANY_TELEPHONE, block.telephone);
+    transfer(IDC_COMPANY_FAX, block.fax);
 }
 
 void SystemAddrDialog::setupWindow() {
-    for (int id : {IDC_NAME, IDC_CONTACT, IDC_ADDRESS, IDC_CITY, IDC_TELEPHONE, IDC_FAX})
+    for (int id : {IDC_COMPANY_NAME, IDC_COMPANY_CONTACT, IDC_COMPANY_ADDRESS, IDC_COMPANY_CITY,
+                   IDC_COMPANY_TELEPHONE, IDC_COMPANY_FAX})
         limitEdit(*this, id, FIELD);
     TPropertyPage::setupWindow();
 }
 
 SystemMiscDialog::SystemMiscDialog(TMiscBlock& block, std::string title,
                                    std::function<fw::TPrinter*()> printer)
-    : TPropertyPage(DLG_MISC, std::move(title)), m_block(block), m_beep(block.beep != 0 ? 1 : 0),
-      m_printer(std::move(printer)) {
-    transfer(IDC_TIPSPATH, block.tipsPath);
+    : TPropertyPage(IDD_SETUP_MISC, std::move(title)), m_block(block),
+      m_beep(block.beep != 0 ? 1 : 0), m_printer(std::move(printer)) {
+    transfer(IDC_TIPS_PATH, block.tipsPath);
     transfer(IDC_BEEP, m_beep);
-    onNotify(IDC_PRINTERSETUP, fw::BN_CLICKED, [this](const fw::Command&) {
+    onNotify(IDC_PRINTER_SETUP, fw::BN_CLICKED, [this](const fw::Command&) {
         fw::TPrinter* printer = m_printer ? m_printer() : nullptr;
         if (printer == nullptr) {
             plat::beep();
@@ -131,7 +89,7 @@ SystemMiscDialog::SystemMiscDialog(TMiscBlock& block, std::string title,
 }
 
 void SystemMiscDialog::setupWindow() {
-    limitEdit(*this, IDC_TIPSPATH, PATH_FIELD);
+    limitEdit(*this, IDC_TIPS_PATH, PATH_FIELD);
     TPropertyPage::setupWindow();
 }
 
@@ -153,16 +111,16 @@ TipsPathCheck CheckTipsPath(std::string& path) {
 }
 
 bool SystemMiscDialog::canApply() {
-    std::string path = itemText(IDC_TIPSPATH);
+    std::string path = itemText(IDC_TIPS_PATH);
     TipsPathCheck check = CheckTipsPath(path);
-    if (path != itemText(IDC_TIPSPATH))
-        setItemText(IDC_TIPSPATH, path);
+    if (path != itemText(IDC_TIPS_PATH))
+        setItemText(IDC_TIPS_PATH, path);
     if (check == TipsPathCheck::TooLong) {
-        fw::messageBoxId(this, IDS_TOO_LONG, fw::kDefaultCaption, fw::MB_OK);
+        fw::messageBoxId(this, IDS_TIPS_PATH_TOO_LONG, fw::kDefaultCaption, fw::MB_OK);
         return false;
     }
     if (check == TipsPathCheck::Invalid) {
-        fw::messageBoxId(this, IDS_INVALID, fw::kDefaultCaption, fw::MB_OK);
+        fw::messageBoxId(this, IDS_TIPS_PATH_INVALID, fw::kDefaultCaption, fw::MB_OK);
         return false;
     }
     return true;
@@ -174,11 +132,11 @@ void SystemMiscDialog::apply() {
 }
 
 SystemApiDialog::SystemApiDialog(TRemoteBlock& block, std::string title)
-    : TPropertyPage(DLG_API, std::move(title)) {
+    : TPropertyPage(IDD_SETUP_REMOTE_DATA, std::move(title)) {
     transfer(IDC_PROTOCOL, block.protocol);
     transfer(IDC_HOST, block.host);
     transfer(IDC_PORT, block.port);
-    onNotify(IDC_DEFAULTS, fw::BN_CLICKED, [this](const fw::Command&) {
+    onNotify(IDC_DEFAULT_SETTINGS, fw::BN_CLICKED, [this](const fw::Command&) {
         setItemText(IDC_PROTOCOL, DEFAULT_PROTOCOL);
         setItemText(IDC_HOST, "");
         setItemText(IDC_PORT, DEFAULT_PORT);
@@ -214,24 +172,25 @@ std::string SystemRasDialogXfer::Entry() const {
 }
 
 SystemRasDialog::SystemRasDialog(SystemRasDialogXfer& xfer, std::string title)
-    : TPropertyPage(DLG_RAS, std::move(title)) {
-    transfer(IDC_NETWORK, xfer.useNetwork);
-    transfer(IDC_DIALUP, xfer.useDialUp);
-    transfer(IDC_CONNECTION, xfer.connection);
+    : TPropertyPage(IDD_SETUP_CONNECTION, std::move(title)) {
+    transfer(IDC_MANUAL_CONNECTION, xfer.useNetwork);
+    transfer(IDC_DIAL_UP, xfer.useDialUp);
+    transfer(IDC_DIAL_UP_ENTRY, xfer.connection);
     // Typing an entry name chooses the dial-up service, clearing it the network.
-    onNotify(IDC_CONNECTION, fw::CBN_EDITCHANGE, [this](const fw::Command&) {
-        checkRadioButton(IDC_NETWORK, IDC_DIALUP,
-                         itemText(IDC_CONNECTION).empty() ? IDC_NETWORK : IDC_DIALUP);
+    onNotify(IDC_DIAL_UP_ENTRY, fw::CBN_EDITCHANGE, [this](const fw::Command&) {
+        checkRadioButton(IDC_MANUAL_CONNECTION, IDC_DIAL_UP,
+                         itemText(IDC_DIAL_UP_ENTRY).empty() ? IDC_MANUAL_CONNECTION : IDC_DIAL_UP);
     });
-    onNotify(IDC_CONNECTION, fw::CBN_SELCHANGE, [this](const fw::Command&) {
-        auto* combo = control<fw::TComboBox>(IDC_CONNECTION);
+    onNotify(IDC_DIAL_UP_ENTRY, fw::CBN_SELCHANGE, [this](const fw::Command&) {
+        auto* combo = control<fw::TComboBox>(IDC_DIAL_UP_ENTRY);
         bool chosen = combo != nullptr && combo->getSelIndex() >= 0;
-        checkRadioButton(IDC_NETWORK, IDC_DIALUP, chosen ? IDC_DIALUP : IDC_NETWORK);
+        checkRadioButton(IDC_MANUAL_CONNECTION, IDC_DIAL_UP,
+                         chosen ? IDC_DIAL_UP : IDC_MANUAL_CONNECTION);
     });
 }
 
 void SystemRasDialog::setupWindow() {
-    if (auto* combo = control<fw::TComboBox>(IDC_CONNECTION))
+    if (auto* combo = control<fw::TComboBox>(IDC_DIAL_UP_ENTRY))
         combo->setTextLimit(FIELD);
     TPropertyPage::setupWindow();
 }
@@ -265,14 +224,15 @@ bool RunSetup(QWidget* owner, TSystemSettings& settings, const TSetupContext& co
     SystemRasDialogXfer ras;
     ras.Fill(settings.rasEntry, DialUpEntries());
 
-    fw::TPropertySheet sheet(owner, fw::loadString(IDS_SHEET));
-    sheet.addPage(new SystemUserDialog(settings.user, fw::loadString(IDS_USER)));
-    sheet.addPage(new SystemAddrDialog(settings.yourCompany, fw::loadString(IDS_COMPANY)));
+    fw::TPropertySheet sheet(owner, fw::loadString(IDS_SETUP_TITLE));
+    sheet.addPage(new SystemUserDialog(settings.user, fw::loadString(IDS_SETUP_USER)));
+    sheet.addPage(new SystemAddrDialog(settings.yourCompany, fw::loadString(IDS_SETUP_COMPANY)));
     sheet.addPage(
-        new SystemAddrDialog(settings.destinationCompany, fw::loadString(IDS_DESTINATION)));
-    sheet.addPage(new SystemMiscDialog(settings.misc, fw::loadString(IDS_MISC), context.printer));
-    sheet.addPage(new SystemApiDialog(settings.remote, fw::loadString(IDS_API)));
-    sheet.addPage(new SystemRasDialog(ras, fw::loadString(IDS_RAS)));
+        new SystemAddrDialog(settings.destinationCompany, fw::loadString(IDS_SETUP_DESTINATION)));
+    sheet.addPage(
+        new SystemMiscDialog(settings.misc, fw::loadString(IDS_SETUP_MISC), context.printer));
+    sheet.addPage(new SystemApiDialog(settings.remote, fw::loadString(IDS_SETUP_REMOTE_DATA)));
+    sheet.addPage(new SystemRasDialog(ras, fw::loadString(IDS_SETUP_CONNECTION)));
 
     std::string ini = context.iniPath.empty() ? plat::koraIniPath() : context.iniPath;
     sheet.setApplyHandler([&] {

@@ -28,7 +28,7 @@ struct TSetupContext {
     std::optional<std::string> viewerDirectory;
 };
 
-// "User": user name 2075 and account number 2093, both required.
+// "User": user name IDC_USER_NAME and account number IDC_ACCOUNT, both required.
 class SystemUserDialog : public fw::TPropertyPage {
     Q_OBJECT
 public:
@@ -49,9 +49,9 @@ protected:
     void setupWindow() override;
 };
 
-// "Miscellaneous": the tips and notes directory 460, the beep check box 459, printer set-up
-// 2084. The directory must be one in which files can be created; it is stored with a trailing
-// separator.
+// "Miscellaneous": the tips and notes directory IDC_TIPS_PATH, the beep check box IDC_BEEP,
+// printer set-up IDC_PRINTER_SETUP. The directory must be one in which files can be created; it is
+// stored with a trailing separator.
 class SystemMiscDialog : public fw::TPropertyPage {
     Q_OBJECT
 public:
@@ -76,7 +76,8 @@ enum class TipsPathCheck { Ok, TooLong, Invalid };
 // (an empty path means the current directory) is invalid. The probe file is removed again.
 TipsPathCheck CheckTipsPath(std::string& path);
 
-// "Remote data": protocol 2171, host 2172, port 2173, defaults 2174.
+// "Remote data": protocol IDC_PROTOCOL, host IDC_HOST, port IDC_PORT, defaults
+// IDC_DEFAULT_SETTINGS.
 class SystemApiDialog : public fw::TPropertyPage {
     Q_OBJECT
 public:
@@ -92,18 +93,19 @@ protected:
 // The remote connection page's own exchange block: the two radio buttons and the combo box of
 // dial-up entries with its selection text.
 struct SystemRasDialogXfer {
-    int useNetwork = 1; // radio 2175
-    int useDialUp = 0;  // radio 2176
+    int useNetwork = 1; // radio IDC_MANUAL_CONNECTION
+    int useDialUp = 0;  // radio IDC_DIAL_UP
     fw::ComboBoxData connection;
 
     // Filled from a stored dial-up entry and the service's phone-book entries.
     void Fill(const char* storedEntry, const std::vector<std::string>& entries);
-    // The dial-up entry the choice stands for: empty with radio 2175, else the selection
+    // The dial-up entry the choice stands for: empty with IDC_MANUAL_CONNECTION, else the selection
     // text (at most 254 characters).
     std::string Entry() const;
 };
 
-// "Remote connection": network (2175) or dial-up (2176) and the entry 2177.
+// "Remote connection": network (IDC_MANUAL_CONNECTION) or dial-up (IDC_DIAL_UP) and the entry
+// IDC_DIAL_UP_ENTRY.
 class SystemRasDialog : public fw::TPropertyPage {
     Q_OBJECT
 public:
