@@ -508,9 +508,6 @@ TNoteCheck& processCheck() {
 std::optional<bool> CheckCurrentItem() {
     return processCheck().Check(TNoteTree::FilePath());
 }
-void CloseCheck() {
-    processCheck().Close();
-}
 
 void ResetKeys() {
     actualKey[0] = '\0';

@@ -195,8 +195,6 @@ void MarkChecked();
 // The enablers' check of the current item on the notes file of TNoteTree::FilePath, through
 // the process's one TNoteCheck.
 std::optional<bool> CheckCurrentItem();
-// Lets go of that check's kept connection.
-void CloseCheck();
 // Empties both keys (at every start of the application object).
 void ResetKeys();
 

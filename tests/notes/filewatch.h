@@ -2,7 +2,8 @@
 // database files opened through it and the time SQLite asks to sleep while it waits for another
 // connection's lock. The files stay the system VFS's own, so nothing else changes. One watch
 // lives for the whole test program (a connection kept open from one test to the next may have
-// been opened through it); install() makes it the default VFS again after a test put another.
+// been opened through it, such as the enablers' kept check); install() makes it the default VFS
+// again after a test put another.
 #pragma once
 
 #include <sqlite3.h>
