@@ -25,9 +25,8 @@ void EnableAnnotate(fw::TCommandEnabler& ce, bool hasCurrentItem) {
     // Without a current key the check would change nothing; it is not worth opening the file.
     if (!NeedsCheck() || CurrentKey().empty())
         return;
-    TNoteTree store(true, true);
-    if (store.IsOpen())
-        ce.setCheck(store.Check() ? 1 : 0);
+    if (std::optional<bool> annotated = CheckCurrentItem())
+        ce.setCheck(*annotated ? 1 : 0);
     else {
         MarkChecked();
         ShowIndicator(0); // nothing known about the item's notes

@@ -36,10 +36,11 @@ inline constexpr std::string_view KIND_TROUBLESHOOTING = "10";
 void Annotate(QWidget* page, std::string_view kind);
 
 // The enabler of CM_ANNOTATE: enabled when the page has a current item. When the current key has
-// changed since the last check, the store is opened (read-only) and checked: the indicator
-// shows the result, an annotated item beeps (BEEP switch), and the command is checked when
-// the item has notes. A store that cannot be opened marks the key as checked all the same,
-// so that a locked file is not waited for at every idle moment; the next page or item tries
+// changed since the last check, the item is checked (notes::CheckCurrentItem, on a read
+// connection kept between checks): the indicator shows the result, an annotated item beeps
+// (BEEP switch), and the command is checked when the item has notes. A file that cannot be
+// opened or read within the check's short wait marks the key as checked all the same, so
+// that a locked file is not waited for at every idle moment; the next page or item tries
 // again.
 void EnableAnnotate(fw::TCommandEnabler& ce, bool hasCurrentItem);
 

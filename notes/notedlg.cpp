@@ -249,8 +249,13 @@ void NoteDialog::Delete() {
             removed = !key.empty() && store.Remove(key);
         }
     }
-    if (!opened || (!key.empty() && !removed)) {
-        // Not open, or the removal could not be written: the note is still there.
+    if (!opened) {
+        // Nothing changed; reading the list again would only wait for the lock once more.
+        fw::messageBoxId(this, IDS_FILE_IN_USE);
+        return;
+    }
+    if (!key.empty() && !removed) {
+        // The removal could not be written: the note is still there.
         fw::messageBoxId(this, IDS_FILE_IN_USE);
     } else if (key.empty()) {
         plat::beep();

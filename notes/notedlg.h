@@ -63,7 +63,7 @@ protected:
     void setupWindow() override;
 
 private:
-    // Lists the titles of item#0 to item#99; false (after string 5204) when the store cannot be
+    // Lists the titles of item#0 to item#99; false (after IDS_FILE_IN_USE) when the store cannot be
     // opened.
     bool FillList();
     // The note key of the selected row as the store has it now: the (row + 1)-th existing note

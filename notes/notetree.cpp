@@ -8,8 +8,11 @@
 #include "resources/ids.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -19,8 +22,23 @@ constexpr int NOTES_FORMAT = 1;
 constexpr std::size_t MAX_PATH_LENGTH = 259;
 
 int& busyTimeout() {
-    static int ms = 2000;
+    static int ms = TNoteTree::DEFAULT_BUSY_TIMEOUT;
     return ms;
+}
+
+// The number of a note key, after "<item>#": 0 to 99 in decimal as "%d" writes it.
+bool isNoteNumber(std::string_view digits) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (digits.size() == 1)
+        return digit(digits[0]);
+    return digits.size() == 2 && digits[0] >= '1' && digits[0] <= '9' && digit(digits[1]);
+}
+
+// The indicator and the beep for the result of a check.
+void signalCheck(bool annotated) {
+    notes::ShowIndicator(annotated ? 1 : 0);
+    if (annotated && plat::ProfileFile(plat::koraIniPath()).readInt("Settings", "BEEP", 1) != 0)
+        plat::beep();
 }
 
 // One prepared statement, finalised with its scope.
@@ -130,7 +148,10 @@ int TNoteTree::BusyTimeout() {
 TNoteTree::TNoteTree(bool signal, bool readOnly) : TNoteTree(FilePath(), signal, readOnly) {}
 
 TNoteTree::TNoteTree(const std::string& path, bool signal, bool readOnly)
-    : m_signal(signal), m_readOnly(readOnly) {
+    : TNoteTree(path, signal, readOnly, busyTimeout()) {}
+
+TNoteTree::TNoteTree(const std::string& path, bool signal, bool readOnly, int waitMs)
+    : m_signal(signal), m_readOnly(readOnly), m_waitLeft(waitMs) {
     if (path.empty())
         return;
     // A missing file is created (also for reading, so that a first look makes the empty
@@ -144,7 +165,7 @@ TNoteTree::TNoteTree(const std::string& path, bool signal, bool readOnly)
         return;
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, busyTimeout());
+    sqlite3_busy_handler(m_db, &TNoteTree::waitForLock, this);
     // The rollback journal, synced fully: a commit is on disk when it returns, and a crash
     // before it leaves a journal that the next opener plays back.
     exec("PRAGMA synchronous=FULL");
@@ -181,8 +202,24 @@ void TNoteTree::close() {
         return;
     if (m_inTransaction)
         rollback();
+    sqlite3_finalize(m_notesOf);
+    m_notesOf = nullptr;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+}
+
+// One budget for all the waits of a store: a file held by another workstation costs the
+// interface one short wait, however many statements meet the lock.
+int TNoteTree::waitForLock(void* store, int count) {
+    static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto* self = static_cast<const TNoteTree*>(store);
+    std::size_t step = std::min(static_cast<std::size_t>(count), std::size(steps) - 1);
+    int ms = std::min(steps[step], self->m_waitLeft);
+    if (ms <= 0)
+        return 0;
+    self->m_waitLeft -= ms;
+    sqlite3_sleep(ms);
+    return 1;
 }
 
 bool TNoteTree::exec(const char* sql) const {
@@ -323,25 +360,118 @@ void TNoteTree::ForEach(const std::function<void(const TLinkRef&)>& visit) const
     }
 }
 
+std::optional<bool> TNoteTree::HasNotes(std::string_view item) const {
+    if (m_db == nullptr)
+        return std::nullopt;
+    if (m_notesOf == nullptr &&
+        sqlite3_prepare_v3(m_db, "SELECT key FROM notes WHERE key >= ?1 AND key < ?2", -1,
+                           SQLITE_PREPARE_PERSISTENT, &m_notesOf, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_notesOf);
+        m_notesOf = nullptr;
+        return std::nullopt;
+    }
+    // Every key "<item>#<digit>..." in byte order. That range also holds keys that are no
+    // note of the item ("<item>#1#0" of the item "<item>#1", "<item>#07", "<item>#100"):
+    // only a number 0 to 99 as NoteKey writes it counts, in a key no longer than a key can be.
+    const std::string prefix = std::string(item) + '#';
+    const std::string from = prefix + '0', to = prefix + static_cast<char>('9' + 1);
+    sqlite3_bind_text(m_notesOf, 1, from.data(), static_cast<int>(from.size()), SQLITE_STATIC);
+    sqlite3_bind_text(m_notesOf, 2, to.data(), static_cast<int>(to.size()), SQLITE_STATIC);
+    bool found = false;
+    int rc = SQLITE_DONE;
+    while (!found && (rc = sqlite3_step(m_notesOf)) == SQLITE_ROW) {
+        const void* data = sqlite3_column_blob(m_notesOf, 0);
+        std::string_view key(static_cast<const char*>(data),
+                             static_cast<std::size_t>(sqlite3_column_bytes(m_notesOf, 0)));
+        found = key.size() <= NOTE_KEY_LENGTH && key.starts_with(prefix) &&
+                isNoteNumber(key.substr(prefix.size()));
+    }
+    // The read ends here: no lock is held until the next look.
+    sqlite3_reset(m_notesOf);
+    sqlite3_clear_bindings(m_notesOf);
+    if (!found && rc != SQLITE_DONE)
+        return std::nullopt;
+    return found;
+}
+
 bool TNoteTree::Check() {
     std::string item = notes::CurrentKey();
     if (item.empty())
         return false;
     notes::MarkChecked();
-    for (int n = 0; n < MAX_NOTES; ++n) {
-        if (Contains(NoteKey(item, n))) {
-            if (m_signal) {
-                notes::ShowIndicator(1);
-                plat::ProfileFile ini(plat::koraIniPath());
-                if (ini.readInt("Settings", "BEEP", 1) != 0)
-                    plat::beep();
-            }
-            return true;
-        }
-    }
+    bool annotated = HasNotes(item).value_or(false);
     if (m_signal)
-        notes::ShowIndicator(0);
-    return false;
+        signalCheck(annotated);
+    return annotated;
+}
+
+// ---- the kept check ----
+
+TNoteCheck::~TNoteCheck() {
+    Close();
+}
+
+void TNoteCheck::Close() {
+    m_store.reset();
+    m_path.clear();
+}
+
+std::optional<TNoteCheck::Stamp> TNoteCheck::stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                 static_cast<std::int64_t>(st.st_size),
+                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+unsigned TNoteCheck::dataVersion() const {
+    unsigned version = 0;
+    sqlite3_file_control(m_store->m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
+std::optional<bool> TNoteCheck::Check(const std::string& path) {
+    std::string item = notes::CurrentKey();
+    if (item.empty())
+        return false;
+    std::optional<bool> annotated = lookUp(path, item);
+    if (!annotated)
+        return std::nullopt;
+    notes::MarkChecked();
+    signalCheck(*annotated);
+    return annotated;
+}
+
+std::optional<bool> TNoteCheck::lookUp(const std::string& path, std::string_view item) {
+    std::optional<Stamp> before = stampOf(path);
+    if (m_store && (path != m_path || before != m_stamp))
+        Close(); // another file now, or this one changed: known only after opening it again
+    int waitLeft = WAIT;
+    if (m_store) {
+        m_store->m_waitLeft = waitLeft;
+        std::optional<bool> annotated = m_store->HasNotes(item);
+        waitLeft = m_store->m_waitLeft;
+        if (annotated && dataVersion() == m_version)
+            return annotated;
+        // Written since it was opened (what is it now?), or not readable: open it afresh.
+        Close();
+        before = stampOf(path);
+    }
+    std::unique_ptr<TNoteTree> store(new TNoteTree(path, false, true, waitLeft));
+    std::optional<bool> annotated = store->HasNotes(item);
+    if (!annotated)
+        return std::nullopt;
+    // Kept only when the path named the opened file before and after the open (a missing file
+    // was made by it), so that a file replaced meanwhile is not the one that goes on answering.
+    std::optional<Stamp> after = stampOf(path);
+    if (after && (!before || (before->device == after->device && before->inode == after->inode))) {
+        m_store = std::move(store);
+        m_path = path;
+        m_stamp = *after;
+        m_version = dataVersion();
+    }
+    return annotated;
 }
 
 // ---- the two keys ----
@@ -367,6 +497,17 @@ void ForceCheck() {
 }
 void MarkChecked() {
     plat::copyField(lastCheckedKey, plat::fieldText(actualKey));
+}
+
+namespace {
+TNoteCheck& processCheck() {
+    static TNoteCheck check;
+    return check;
+}
+} // namespace
+
+std::optional<bool> CheckCurrentItem() {
+    return processCheck().Check(TNoteTree::FilePath());
 }
 
 void ResetKeys() {

@@ -4,22 +4,27 @@
 // at its end; it holds the file only that long. A store opened for update holds the file's
 // write lock from construction until its first write commits, so what it reads before that
 // write (the next free note number, the key of a list row) cannot change under it.
-// A file that another workstation holds (busy beyond a short wait), that is not a notes file,
+// A file that another workstation holds (busy beyond one short wait), that is not a notes file,
 // or that is damaged is "not open": callers show IDS_FILE_IN_USE and nothing in it is changed.
 // Writes are transactions on SQLite's rollback journal: a crash during Store or Remove leaves
 // the notes as they were before it.
-// The module also keeps the current annotation key that pages publish and the key last checked,
-// and decides the annotation indicator of the title band through a hook the shell installs.
+// The annotation check of the enablers (TNoteCheck) keeps a read connection from one item to
+// the next, holding no lock between checks. The module also keeps the current annotation key
+// that pages publish and the key last checked, and decides the annotation indicator of the
+// title band through a hook the shell installs.
 // User-interface thread only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Note keys are "<item>#<number>", numbers 0 to 99, at most 24 bytes, ordered byte by byte.
 inline constexpr std::size_t NOTE_KEY_LENGTH = 24;
@@ -87,6 +92,11 @@ public:
     // Visits every note in key order.
     void ForEach(const std::function<void(const TLinkRef&)>& visit) const;
 
+    // Whether note 0 to 99 of item exists: exactly what Contains answers for NoteKey(item, 0)
+    // to NoteKey(item, 99), in one look at the keys. None when the store is not open or the
+    // notes could not be read (held by another workstation beyond the wait).
+    std::optional<bool> HasNotes(std::string_view item) const;
+
     // Checks the current item: false, and nothing else, when there is no current key.
     // Otherwise the current key becomes the last checked key, and the result says whether
     // note 0 to 99 of it exists. With signal the annotation indicator shows image 1 or 0, and
@@ -98,13 +108,19 @@ public:
     // characters: such a store is never opened, rather than a shortened name being written to.
     static std::string FilePath();
 
-    // How long an operation waits for another workstation's lock before the file counts as
-    // in use; 2000 ms unless set.
+    // How long one store waits in all (open, reads and write together) for another
+    // workstation's lock before the file counts as in use: the interface waits that long at
+    // most per user action. DEFAULT_BUSY_TIMEOUT unless set.
+    static constexpr int DEFAULT_BUSY_TIMEOUT = 250; // ms
     static void SetBusyTimeout(int milliseconds);
     static int BusyTimeout();
 
 private:
+    friend class TNoteCheck;
     enum class Kind { Fresh, Notes, Foreign };
+    // A store that waits at most waitMs in all for a lock.
+    TNoteTree(const std::string& path, bool signal, bool readOnly, int waitMs);
+    static int waitForLock(void* store, int count);
     bool exec(const char* sql) const;
     Kind identify() const;
     bool initialise();
@@ -117,6 +133,50 @@ private:
     bool m_signal;
     bool m_readOnly;
     bool m_inTransaction = false;
+    mutable int m_waitLeft;                    // ms of lock waiting left to this store
+    mutable sqlite3_stmt* m_notesOf = nullptr; // HasNotes's query, prepared at its first use
+};
+
+// The annotation check of the enablers, on a read connection kept from one check to the next,
+// so that a keystroke that changes the current item costs no open of the file. The connection
+// is kept while the path still names the file it opened (device and inode) and that file is
+// unchanged (size, modification time, and SQLite's data version, which tells another
+// connection's commit even when size and time stay); otherwise it is opened afresh, as a
+// TNoteTree opens it. It holds no lock between checks, so other workstations write as
+// before, and what they wrote shows at the next check. A held file is waited for at most
+// WAIT ms per check. User-interface thread only.
+class TNoteCheck {
+public:
+    static constexpr int WAIT = 25; // ms
+
+    TNoteCheck() = default;
+    ~TNoteCheck();
+    TNoteCheck(const TNoteCheck&) = delete;
+    TNoteCheck& operator=(const TNoteCheck&) = delete;
+
+    // What TNoteTree(path, true, true).Check() shows and answers, when that store would be
+    // open and the notes can be read (for an empty current key: false, and nothing else).
+    // Otherwise none, and nothing is shown or marked as checked.
+    std::optional<bool> Check(const std::string& path);
+    // Lets go of the kept connection.
+    void Close();
+
+private:
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static std::optional<Stamp> stampOf(const std::string& path);
+    std::optional<bool> lookUp(const std::string& path, std::string_view item);
+    unsigned dataVersion() const;
+
+    std::unique_ptr<TNoteTree> m_store; // open, or none
+    std::string m_path;
+    Stamp m_stamp;
+    unsigned m_version = 0;
 };
 
 // The current annotation key and the last checked key (process-wide).
@@ -132,6 +192,9 @@ bool NeedsCheck();
 void ForceCheck();
 // Marks the current key as checked without looking at the store.
 void MarkChecked();
+// The enablers' check of the current item on the notes file of TNoteTree::FilePath, through
+// the process's one TNoteCheck.
+std::optional<bool> CheckCurrentItem();
 // Empties both keys (at every start of the application object).
 void ResetKeys();
 

@@ -380,6 +380,49 @@ TEST_F(NoteDialogTest, AnnotateOpensTheManagerOfTheCurrentItemAndForcesACheck) {
     EXPECT_EQ(record("KV-32#0").kind, "8");
 }
 
+// A file another workstation holds: each click waits once, briefly, and says so once; opening
+// the manager and the indicator's check after it do not add up to seconds.
+TEST_F(NoteDialogTest, LockedFileIsReportedOnceAfterOneShortWaitPerClick) {
+    seed({{"KV-1#0", "a\tu\td\t1\t"}});
+    auto other = std::make_unique<OtherWorkstation>(notesPath());
+    Script script;
+    script.then([&](fw::TDialog& manager) {
+        other->exec("BEGIN EXCLUSIVE");
+        selectRow(manager, 0);
+        for (int button : {IDC_NOTE_DELETE, IDC_NOTE_MODIFY}) {
+            script.boxes.clear();
+            m_watch->reset();
+            click(manager, button);
+            EXPECT_EQ(script.boxes, (std::vector<std::string>{kInUse})) << button;
+            EXPECT_GT(m_watch->sleptMs(), 0) << button;
+            EXPECT_LE(m_watch->sleptMs(), TNoteTree::BusyTimeout()) << button;
+        }
+        EXPECT_EQ(rows(manager), (std::vector<std::string>{"a"}));
+        click(manager, IDC_NOTE_CLOSE);
+    });
+    script.then([&](fw::TDialog& manager) {
+        EXPECT_TRUE(rows(manager).empty());
+        click(manager, IDC_NOTE_CLOSE);
+    });
+    NoteDialog(nullptr, "KV-1", "1").execute();
+
+    // The annotate command on the held file: the manager reports it, then the enabler checks.
+    script.boxes.clear();
+    m_watch->reset();
+    notes::SetCurrentKey("KV-1");
+    notes::Annotate(nullptr, notes::KIND_PRODUCT_INFO);
+    EXPECT_EQ(script.boxes, (std::vector<std::string>{kInUse}));
+    EXPECT_LE(m_watch->sleptMs(), TNoteTree::BusyTimeout());
+    m_watch->reset();
+    fw::TCommandEnabler ce(CM_ANNOTATE);
+    notes::EnableAnnotate(ce, true);
+    EXPECT_LE(m_watch->sleptMs(), 50);
+    EXPECT_EQ(m_images, (std::vector<int>{0}));
+
+    other.reset();
+    EXPECT_EQ(fetch("KV-1#0"), "a\tu\td\t1\t");
+}
+
 // Both dialogs grow with their window, and are photographed for a look at their layout.
 TEST_F(NoteDialogTest, DialogsFollowTheirWindowSize) {
     seed({{"KV-100#0", "Powerless set\tJo Smith\t01/02/2024\t1\tCheck the fuse"},

@@ -1,6 +1,7 @@
 // Fixtures of the annotation tests: a KORA.INI of their own (through TECORA_INI_DIR) whose
 // tips directory is a fresh temporary one, a second SQLite connection that plays another
-// workstation, and the files' bytes for proving that nothing was changed.
+// workstation, the files' bytes for proving that nothing was changed, and a watch on the
+// files opened and the lock waits.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "filewatch.h"
 #include "notes/notetree.h"
 #include "plat/beep.h"
 #include "plat/profile.h"
@@ -69,11 +71,10 @@ protected:
         setenv("TECORA_INI_DIR", m_dir.file("ini").c_str(), 1);
         setSetting("TIPSPATH", m_tips + "/");
         setSetting("USERNAME", "Jo Smith");
-        // A locked file is reported after this wait; the tests need not wait the full two seconds.
-        TNoteTree::SetBusyTimeout(150);
         notes::ResetKeys();
         notes::SetIndicatorHook([this](int image) { m_images.push_back(image); });
         plat::resetBeepCount();
+        m_watch = &FileWatch::install();
     }
     void TearDown() override {
         notes::SetIndicatorHook(nullptr);
@@ -108,6 +109,7 @@ protected:
     testing_support::TempDir m_dir;
     std::string m_tips;
     std::vector<int> m_images;
+    FileWatch* m_watch = nullptr;
 };
 
 } // namespace notestest

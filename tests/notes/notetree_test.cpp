@@ -7,7 +7,11 @@
 #include "fw/command.h"
 #include "notes/annotate.h"
 
+#include <cstdio>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -360,6 +364,184 @@ TEST_F(NotesTest, PowerCutDuringStoreKeepsTheOldNotes) {
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(store.Fetch(NoteKey("MODEL" + std::to_string(i), i % 3)),
                   "note " + std::to_string(i) + std::string(200, '.'));
+}
+
+// The enabler's check, as every page runs it at an idle moment after its item changed.
+int checkOnIdle(const std::string& item) {
+    notes::SetCurrentKey(item);
+    notes::ForceCheck();
+    fw::TCommandEnabler ce(CM_ANNOTATE);
+    notes::EnableAnnotate(ce, true);
+    return ce.check();
+}
+
+// Keys compare byte by byte and an item may itself hold '#': an item is annotated exactly when
+// one of "<item>#0" to "<item>#99" is there, whatever else starts like them.
+TEST_F(NotesTest, CheckFindsOnlyTheItemsOwnNoteNumbers) {
+    const std::string long22(22, 'L'), long23(23, 'N');
+    seed({{"model#1#0", "note 0 of the item model#1"},
+          {"deck#10x", "t"},
+          {"deck#5#", "t"},
+          {"deck#-1", "t"},
+          {"deck#00", "t"},
+          {"deck#07", "t"},
+          {"deck#100", "t"},
+          {"deck#", "t"},
+          {"deck#1 ", "t"},
+          {"edge#/", "t"},
+          {"edge#:", "t"},
+          {"tape#99", "t"},
+          {"\xe9t\xe9#3", "t"},
+          {"abc#3", "t"},
+          {long22 + "#0", "t"}});
+    {
+        // Keys no store writes, but another program might have: each is looked at as 100
+        // lookups would, which never find them.
+        OtherWorkstation other(notesPath());
+        other.exec("INSERT INTO notes VALUES ('" + long22 + "#10', x'74')");    // 25 bytes
+        other.exec("INSERT INTO notes VALUES ('" + long23 + "#0', x'74')");     // 25 bytes
+        other.exec("INSERT INTO notes VALUES (CAST('blob#0' AS BLOB), x'74')"); // not text
+        other.exec("INSERT INTO notes VALUES ('sole#5', x'74')");
+    }
+    struct Case {
+        std::string item;
+        bool annotated;
+    };
+    const Case cases[] = {
+        {"model", false},  {"model#1", true},   {"model#1#0", false}, {"model#", false},
+        {"deck", false},   {"edge", false},     {"tape", true},       {"tap", false},
+        {"tape#9", false}, {"\xe9t\xe9", true}, {"\xc9T\xc9", false}, {"ABC", false},
+        {"abc", true},     {long22, true},      {long23, false},      {"blob", false},
+        {"sole", true},
+    };
+    for (const Case& c : cases) {
+        bool looked = false;
+        {
+            TNoteTree store(false, true);
+            for (int n = 0; n < MAX_NOTES; ++n)
+                looked = looked || store.Contains(NoteKey(c.item, n));
+        }
+        EXPECT_EQ(looked, c.annotated) << c.item << ": the table is what the lookups answer";
+        notes::SetCurrentKey(c.item);
+        EXPECT_EQ(TNoteTree(false, true).Check(), c.annotated) << c.item;
+        EXPECT_EQ(checkOnIdle(c.item), c.annotated ? 1 : 0) << c.item;
+    }
+}
+
+// The enabler's check keeps its connection from one item to the next, holds no lock between
+// checks, and sees every write by another workstation, even one that leaves the file's size
+// and time as they were.
+TEST_F(NotesTest, CheckKeepsItsConnectionAndSeesOtherWorkstationsWrites) {
+    seed({{"A#0", "t"}});
+    EXPECT_EQ(checkOnIdle("A"), 1);
+    m_watch->reset();
+    for (const char* item : {"B", "C", "A", "D", "E", "A"})
+        EXPECT_EQ(checkOnIdle(item), std::string(item) == "A" ? 1 : 0) << item;
+    EXPECT_EQ(m_watch->opens(), 0);
+
+    auto unseen = [this](const std::string& sql) {
+        struct stat before {};
+        ASSERT_EQ(::stat(notesPath().c_str(), &before), 0);
+        OtherWorkstation other(notesPath()); // no busy wait: any lock of ours fails this
+        other.exec("BEGIN EXCLUSIVE");
+        other.exec(sql);
+        other.exec("COMMIT");
+        struct stat after {};
+        ASSERT_EQ(::stat(notesPath().c_str(), &after), 0);
+        ASSERT_EQ(after.st_size, before.st_size);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, notesPath().c_str(), times, 0), 0);
+    };
+    unseen("INSERT INTO notes VALUES ('B#42', x'74')");
+    EXPECT_EQ(checkOnIdle("B"), 1);
+    unseen("DELETE FROM notes WHERE key = 'B#42'");
+    EXPECT_EQ(checkOnIdle("B"), 0);
+    unseen("DELETE FROM notes WHERE key = 'A#0'");
+    EXPECT_EQ(checkOnIdle("A"), 0);
+    seed({{"C#7", "t"}});
+    EXPECT_EQ(checkOnIdle("C"), 1);
+}
+
+// The kept connection never answers for a file that is no longer the notes file at the path.
+TEST_F(NotesTest, CheckNeverAnswersFromAReplacedOrDeletedFile) {
+    seed({{"A#0", "t"}});
+    EXPECT_EQ(checkOnIdle("A"), 1);
+
+    const std::string replacement = m_dir.file("replacement.dat");
+    ASSERT_TRUE(TNoteTree(replacement, false, false).Store("Z#0", "t"));
+    ASSERT_EQ(std::rename(replacement.c_str(), notesPath().c_str()), 0);
+    EXPECT_EQ(checkOnIdle("A"), 0);
+    EXPECT_EQ(checkOnIdle("Z"), 1);
+
+    // Overwritten in place by something that is not a notes file: not open, nothing known.
+    const std::string text = "[notes]\r\nZ=1\r\n";
+    writeBytes(notesPath(), text);
+    m_images.clear();
+    EXPECT_EQ(checkOnIdle("Z"), 0);
+    EXPECT_EQ(m_images, (std::vector<int>{0}));
+    EXPECT_FALSE(notes::NeedsCheck());
+    EXPECT_EQ(fileBytes(notesPath()), text);
+
+    // Deleted: the check makes an empty notes file, as any first look does.
+    ASSERT_TRUE(std::filesystem::remove(notesPath()));
+    EXPECT_EQ(checkOnIdle("Z"), 0);
+    EXPECT_TRUE(std::filesystem::exists(notesPath()));
+    EXPECT_TRUE(allKeys().empty());
+
+    // Another tips directory: its own notes file.
+    const std::string other = m_dir.file("other");
+    ASSERT_TRUE(plat::makeDirectories(other));
+    ASSERT_TRUE(TNoteTree(other + "/KORANOTE.DAT", false, false).Store("Q#3", "t"));
+    setSetting("TIPSPATH", other);
+    EXPECT_EQ(checkOnIdle("Q"), 1);
+    EXPECT_EQ(checkOnIdle("Z"), 0);
+}
+
+// A file another workstation holds is reported after one short wait: a few hundred
+// milliseconds for an operation, far less for the indicator's check at an idle moment.
+TEST_F(NotesTest, LockedFileIsReportedAfterOneShortWait) {
+    seed({{"ABC#0", "ours"}});
+    EXPECT_LE(TNoteTree::BusyTimeout(), 300);
+    struct Case {
+        const char* lock;
+        bool readOnly;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"BEGIN IMMEDIATE", false, false}, // writing: reading goes on, writing waits
+        {"BEGIN IMMEDIATE", true, true},
+        {"BEGIN EXCLUSIVE", false, false}, // committing: nobody may read
+        {"BEGIN EXCLUSIVE", true, false},
+    };
+    for (const Case& c : cases) {
+        OtherWorkstation other(notesPath());
+        other.exec(c.lock);
+        m_watch->reset();
+        TNoteTree store(false, c.readOnly);
+        EXPECT_EQ(store.IsOpen(), c.opens) << c.lock << c.readOnly;
+        if (c.opens) {
+            EXPECT_EQ(m_watch->sleptMs(), 0) << c.lock << c.readOnly;
+            EXPECT_EQ(store.Fetch("ABC#0"), "ours");
+        } else {
+            EXPECT_GT(m_watch->sleptMs(), 0) << c.lock << c.readOnly;
+            EXPECT_LE(m_watch->sleptMs(), TNoteTree::BusyTimeout()) << c.lock << c.readOnly;
+        }
+    }
+
+    // The check, with a connection it opens and with the one it kept.
+    for (const char* item : {"ABC", "XYZ"}) {
+        {
+            OtherWorkstation other(notesPath());
+            other.exec("BEGIN EXCLUSIVE");
+            m_watch->reset();
+            m_images.clear();
+            EXPECT_EQ(checkOnIdle(item), 0) << item;
+            EXPECT_LE(m_watch->sleptMs(), 50) << item;
+            EXPECT_EQ(m_images, (std::vector<int>{0})) << item;
+            EXPECT_FALSE(notes::NeedsCheck()) << item; // not tried again at every idle moment
+        }
+        EXPECT_EQ(checkOnIdle("ABC"), 1); // free again: seen at once
+    }
 }
 
 } // namespace
