@@ -30,8 +30,11 @@ struct Handles {
 };
 
 Handles& handles() {
-    static Handles* h = new Handles; // never destroyed: calls may come during process exit
-    return *h;
+    // Destroyed when the library is unloaded (the program closes its handles first), so that a
+    // program that loads the library once per run, as the local/remote restart does, keeps no
+    // table of every earlier load.
+    static Handles h;
+    return h;
 }
 
 std::shared_ptr<Session> session(int h) {
