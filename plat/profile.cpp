@@ -14,7 +14,9 @@
 namespace plat {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front()))
@@ -24,24 +26,35 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// One line of the file with its end-of-line bytes kept apart, so that a rewrite can restore
-// the file byte for byte except for the line that changes.
+// One line of the file as offsets into its text: the line's own text is [begin, textEnd), its
+// end-of-line bytes [textEnd, next). A rewrite copies untouched lines byte for byte.
 struct Line {
-    std::string_view text;
-    std::string_view eol;
+    std::size_t begin;
+    std::size_t textEnd;
+    std::size_t next;
+
+    std::string_view text(std::string_view content) const {
+        return content.substr(begin, textEnd - begin);
+    }
+    std::string_view eol(std::string_view content) const {
+        return content.substr(textEnd, next - textEnd);
+    }
 };
 
+// A line ends at LF, CR LF or a lone CR (the old Macintosh files that some editors still write).
 std::vector<Line> splitLines(std::string_view content) {
     std::vector<Line> lines;
     std::size_t pos = 0;
     while (pos < content.size()) {
-        std::size_t nl = content.find('\n', pos);
-        std::size_t end = nl == std::string_view::npos ? content.size() : nl;
-        std::size_t textEnd = end;
-        if (textEnd > pos && content[textEnd - 1] == '\r')
-            --textEnd;
-        std::size_t next = nl == std::string_view::npos ? content.size() : nl + 1;
-        lines.push_back({content.substr(pos, textEnd - pos), content.substr(textEnd, next - textEnd)});
+        std::size_t end = content.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) {
+            lines.push_back({pos, content.size(), content.size()});
+            break;
+        }
+        std::size_t next = end + 1;
+        if (content[end] == '\r' && next < content.size() && content[next] == '\n')
+            ++next;
+        lines.push_back({pos, end, next});
         pos = next;
     }
     return lines;
@@ -87,6 +100,75 @@ std::string_view unquote(std::string_view value) {
 // A value that would not read back as written is refused: line breaks would make new lines.
 bool writable(std::string_view text) {
     return text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos;
+}
+
+// The file's text with [section] key set to value, or removed when there is no value; none
+// when that changes nothing. Every other line is kept byte for byte.
+std::optional<std::string> editedText(std::string_view content, std::string_view section,
+                                      std::string_view key,
+                                      const std::optional<std::string_view>& value) {
+    std::vector<Line> lines = splitLines(content);
+    std::string eol = "\n";
+    if (!lines.empty() && lines.front().next > lines.front().textEnd)
+        eol = std::string(lines.front().eol(content));
+
+    // A value with blanks or quotes at its ends would change on reading: keep it in quotes.
+    std::string stored;
+    if (value) {
+        stored = *value;
+        if (!stored.empty() && (isBlank(stored.front()) || isBlank(stored.back()) ||
+                                stored.front() == '"' || stored.front() == '\''))
+            stored = '"' + stored + '"';
+    }
+
+    // Find the first section of that name, the key's line in it and its last non-blank line.
+    std::size_t header = std::string::npos, keyLine = std::string::npos, last = std::string::npos;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view text = lines[i].text(content);
+        if (auto name = sectionName(text)) {
+            if (header != std::string::npos)
+                break;
+            if (equalsNoCase(*name, section))
+                header = last = i;
+            continue;
+        }
+        if (header == std::string::npos)
+            continue;
+        std::string_view k, v;
+        if (keyLine == std::string::npos && splitKey(text, k, v) && equalsNoCase(k, key))
+            keyLine = i;
+        if (!trim(text).empty())
+            last = i;
+    }
+    if (keyLine == std::string::npos && !value)
+        return std::nullopt; // nothing to remove
+
+    std::string entry = value ? std::string(key) + "=" + stored : std::string();
+    std::string out;
+    out.reserve(content.size() + entry.size() + section.size() + 8);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (i == keyLine) {
+            if (!value)
+                continue;
+            // Keep the key as it was spelled and the blanks before '='.
+            std::size_t eq = line.text(content).find('=');
+            out.append(content.substr(line.begin, eq + 1)).append(stored);
+            out.append(line.eol(content));
+        } else {
+            out.append(content.substr(line.begin, line.next - line.begin));
+        }
+        if (i + 1 == lines.size() && line.next == line.textEnd)
+            out += eol; // the file's last line gets an end before anything follows it
+        if (keyLine == std::string::npos && i == last)
+            out.append(entry).append(eol);
+    }
+    if (value && header == std::string::npos) {
+        if (!lines.empty())
+            out += eol;
+        out.append("[").append(section).append("]").append(eol).append(entry).append(eol);
+    }
+    return out;
 }
 
 } // namespace
@@ -204,7 +286,8 @@ std::optional<std::string> ProfileFile::find(std::string_view section, std::stri
     bool inSection = false;
     bool seenSection = false;
     for (const Line& line : splitLines(*content)) {
-        if (auto name = sectionName(line.text)) {
+        std::string_view text = line.text(*content);
+        if (auto name = sectionName(text)) {
             // Only the first section of a name counts, as on Windows.
             if (inSection)
                 return std::nullopt;
@@ -213,7 +296,7 @@ std::optional<std::string> ProfileFile::find(std::string_view section, std::stri
             continue;
         }
         std::string_view k, v;
-        if (inSection && splitKey(line.text, k, v) && equalsNoCase(k, trim(key)))
+        if (inSection && splitKey(text, k, v) && equalsNoCase(k, trim(key)))
             return std::string(unquote(v));
     }
     return std::nullopt;
@@ -273,72 +356,10 @@ bool ProfileFile::update(std::string_view section, std::string_view key,
             makeDirectories(m_path.substr(0, slash));
         old = std::string();
     }
-    std::vector<Line> lines = splitLines(*old);
-    std::string eol = "\n";
-    if (!lines.empty() && !lines.front().eol.empty())
-        eol = std::string(lines.front().eol);
-    if (!lines.empty() && lines.back().eol.empty())
-        lines.back().eol = eol; // the file's last line gets an end before anything follows it
-
-    // A value with blanks or quotes at its ends would change on reading: keep it in quotes.
-    std::string entry;
-    if (value) {
-        std::string stored(*value);
-        if (!stored.empty() && (isBlank(stored.front()) || isBlank(stored.back()) ||
-                                stored.front() == '"' || stored.front() == '\''))
-            stored = '"' + stored + '"';
-        entry = std::string(key) + "=" + stored;
-    }
-
-    // Find the first section of that name, the key's line in it and its last non-blank line.
-    std::size_t header = std::string::npos, keyLine = std::string::npos, last = std::string::npos;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (auto name = sectionName(lines[i].text)) {
-            if (header != std::string::npos)
-                break;
-            if (equalsNoCase(*name, section))
-                header = last = i;
-            continue;
-        }
-        if (header == std::string::npos)
-            continue;
-        std::string_view k, v;
-        if (keyLine == std::string::npos && splitKey(lines[i].text, k, v) && equalsNoCase(k, key))
-            keyLine = i;
-        if (!trim(lines[i].text).empty())
-            last = i;
-    }
-
-    std::string newSection; // text of a section that has to be added at the end
-    if (keyLine != std::string::npos) {
-        if (value) {
-            std::string_view text = lines[keyLine].text;
-            // Keep the key as it was spelled and the blanks before '='.
-            std::size_t eq = text.find('=');
-            entry = std::string(text.substr(0, eq + 1)) + entry.substr(key.size() + 1);
-        }
-    } else if (!value) {
-        return true; // nothing to remove
-    } else if (header == std::string::npos) {
-        if (!lines.empty())
-            newSection = eol;
-        newSection += "[" + std::string(section) + "]" + eol + entry + eol;
-    }
-
-    std::string out;
-    out.reserve(old->size() + entry.size() + newSection.size() + 4);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i == keyLine) {
-            if (value)
-                out.append(entry).append(lines[i].eol);
-            continue;
-        }
-        out.append(lines[i].text).append(lines[i].eol);
-        if (keyLine == std::string::npos && i == last && value)
-            out.append(entry).append(eol);
-    }
-    out += newSection;
-    return writeFileAtomically(m_path, out);
+    std::optional<std::string> edited = editedText(*old, section, key, value);
+    if (!edited)
+        return true; // nothing to change
+    return writeFileAtomically(m_path, *edited);
 }
 
 std::string settingsDirectory() {
@@ -356,6 +377,8 @@ std::string settingsDirectory() {
     return dir;
 }
 
-std::string koraIniPath() { return settingsDirectory() + "KORA.INI"; }
+std::string koraIniPath() {
+    return settingsDirectory() + "KORA.INI";
+}
 
 } // namespace plat

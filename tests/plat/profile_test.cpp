@@ -15,7 +15,9 @@ void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string readFile(const std::string& path) { return plat::readWholeFile(path).value_or("<missing>"); }
+std::string readFile(const std::string& path) {
+    return plat::readWholeFile(path).value_or("<missing>");
+}
 
 const char* kSample = "; Tecora settings\r\n"
                       "[Settings]\r\n"
@@ -46,17 +48,18 @@ TEST(ProfileFile, ReadsWithWindowsRules) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"Settings", "USERNAME", "Anna Berg"},  // trimmed
-        {"SETTINGS", "username", "Anna Berg"},  // case of section and key does not matter
+        {"Settings", "USERNAME", "Anna Berg"}, // trimmed
+        {"SETTINGS", "username", "Anna Berg"}, // case of section and key does not matter
         {" settings ", "UserName", "Anna Berg"},
-        {"Settings", "Quoted", "  spaced  "},    // one pair of quotes comes off
+        {"Settings", "Quoted", "  spaced  "}, // one pair of quotes comes off
         {"Settings", "single", "x"},
         {"Toolbar", "Empty", ""},
-        {"Settings", "Missing", "dflt"},         // absent: the default
+        {"Settings", "Missing", "dflt"}, // absent: the default
         {"Nowhere", "USERNAME", "dflt"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ini.readString(c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(ini.readString(c.section, c.key, "dflt"), c.expected)
+            << c.section << "/" << c.key;
 
     EXPECT_EQ(ini.readString("Settings", "USERNAME", "", 4), "Anna");
     EXPECT_TRUE(ini.hasKey("toolbar", "empty"));
@@ -116,6 +119,33 @@ TEST(ProfileFile, WriteKeepsEverythingElse) {
     ASSERT_TRUE(ini.removeKey("Settings", "single"));
     EXPECT_FALSE(ini.hasKey("Settings", "single"));
     EXPECT_EQ(ini.readString("Settings", "USERNAME"), "Anna Berg");
+}
+
+TEST(ProfileFile, KeepsEachStyleOfLineEnds) {
+    TempDir dir;
+    std::string path = dir.file("KORA.INI");
+    ProfileFile ini(path);
+    for (std::string eol : {"\n", "\r\n", "\r"}) {
+        auto lines = [&](std::initializer_list<const char*> texts) {
+            std::string joined;
+            for (const char* text : texts)
+                joined += text + eol;
+            return joined;
+        };
+        writeFile(path, lines({"[Settings]", "USERNAME=Anna", "BEEP=0", "[Toolbar]", "X=1"}));
+        EXPECT_EQ(ini.readString("Settings", "USERNAME"), "Anna");
+        EXPECT_EQ(ini.readInt("Toolbar", "X", 0), 1);
+
+        ASSERT_TRUE(ini.writeInt("Settings", "BEEP", 1));
+        ASSERT_TRUE(ini.writeString("Settings", "ACCOUNT", "42"));
+        ASSERT_TRUE(ini.writeString("History", "HISTORY00", "KV"));
+        EXPECT_EQ(readFile(path), lines({"[Settings]", "USERNAME=Anna", "BEEP=1", "ACCOUNT=42",
+                                         "[Toolbar]", "X=1", "", "[History]", "HISTORY00=KV"}))
+            << "line ends "
+            << (eol == "\r"   ? "CR"
+                : eol == "\n" ? "LF"
+                              : "CR LF");
+    }
 }
 
 TEST(ProfileFile, WriteCreatesFileAndDirectory) {
