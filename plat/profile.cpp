@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,6 +25,37 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
     return s;
+}
+
+enum class FileState { Loaded, Missing, Unreadable };
+
+// Reads a settings file of at most MAX_PROFILE_BYTES. Only a regular file is read: it is opened
+// without blocking and checked before reading, so that a FIFO or a device put in its place can
+// neither hang the program nor fill its memory.
+FileState readProfileBytes(const std::string& path, std::string& bytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unreadable;
+    FileState state = FileState::Loaded;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) > MAX_PROFILE_BYTES)
+        state = FileState::Unreadable;
+    bytes.clear();
+    char buffer[8192];
+    while (state == FileState::Loaded) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > MAX_PROFILE_BYTES)
+            state = FileState::Unreadable; // a read error, or the file grew past the bound
+        else if (n == 0)
+            break;
+        else
+            bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return state;
 }
 
 // One line of the file as offsets into its text: the line's own text is [begin, textEnd), its
@@ -280,13 +312,13 @@ std::optional<int> parseProfileInt(std::string_view text) {
 }
 
 std::optional<std::string> ProfileFile::find(std::string_view section, std::string_view key) const {
-    std::optional<std::string> content = readWholeFile(m_path);
-    if (!content)
+    std::string content;
+    if (readProfileBytes(m_path, content) != FileState::Loaded)
         return std::nullopt;
     bool inSection = false;
     bool seenSection = false;
-    for (const Line& line : splitLines(*content)) {
-        std::string_view text = line.text(*content);
+    for (const Line& line : splitLines(content)) {
+        std::string_view text = line.text(content);
         if (auto name = sectionName(text)) {
             // Only the first section of a name counts, as on Windows.
             if (inSection)
@@ -344,21 +376,24 @@ bool ProfileFile::update(std::string_view section, std::string_view key,
         (value && !writable(*value)))
         return false;
 
-    std::optional<std::string> old = readWholeFile(m_path);
-    if (!old) {
-        struct stat st {};
-        if (::stat(m_path.c_str(), &st) == 0)
-            return false; // there but unreadable: never replace what cannot be read back
+    std::string old;
+    switch (readProfileBytes(m_path, old)) {
+    case FileState::Unreadable:
+        return false; // never replace what cannot be read back
+    case FileState::Missing:
         if (!value)
             return true;
-        std::size_t slash = m_path.rfind('/');
-        if (slash != std::string::npos && slash > 0)
+        if (std::size_t slash = m_path.rfind('/'); slash != std::string::npos && slash > 0)
             makeDirectories(m_path.substr(0, slash));
-        old = std::string();
+        break;
+    case FileState::Loaded:
+        break;
     }
-    std::optional<std::string> edited = editedText(*old, section, key, value);
+    std::optional<std::string> edited = editedText(old, section, key, value);
     if (!edited)
         return true; // nothing to change
+    if (edited->size() > MAX_PROFILE_BYTES)
+        return false; // it could not be read back
     return writeFileAtomically(m_path, *edited);
 }
 

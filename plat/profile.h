@@ -12,6 +12,9 @@
 
 namespace plat {
 
+// A settings file larger than this is refused as unreadable (and a write never makes one).
+constexpr std::size_t MAX_PROFILE_BYTES = 1 << 20;
+
 class ProfileFile {
 public:
     explicit ProfileFile(std::string path) : m_path(std::move(path)) {}
@@ -57,7 +60,9 @@ public:
     bool writeString(std::string_view key, std::string_view value) {
         return m_file.writeString(m_section, key, value);
     }
-    bool writeInt(std::string_view key, int value) { return m_file.writeInt(m_section, key, value); }
+    bool writeInt(std::string_view key, int value) {
+        return m_file.writeInt(m_section, key, value);
+    }
 
 private:
     std::string m_section;

@@ -175,6 +175,36 @@ TEST(ProfileFile, RefusedWritesLeaveTheFileAlone) {
     }
 }
 
+TEST(ProfileFile, OnlyRegularFilesOfBoundedSizeAreRead) {
+    TempDir dir;
+    // A settings file of exactly the bound is read; one byte more is refused as unreadable.
+    const std::string head = "[S]\nK=v\n";
+    std::string full = dir.file("full.ini");
+    writeFile(full, head + std::string(plat::MAX_PROFILE_BYTES - head.size() - 1, ';') + "\n");
+    std::string big = dir.file("big.ini");
+    writeFile(big, head + std::string(plat::MAX_PROFILE_BYTES - head.size(), ';') + "\n");
+    std::string zero = dir.file("zero.ini");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    ProfileFile fullIni(full);
+    EXPECT_EQ(fullIni.readString("S", "K"), "v");
+    EXPECT_FALSE(fullIni.writeString("S", "K", "vv")); // would grow past the bound
+    EXPECT_TRUE(fullIni.writeString("S", "K", "w"));
+    EXPECT_EQ(fullIni.readString("S", "K"), "w");
+
+    for (const std::string& path : {big, zero, fifo}) {
+        ProfileFile ini(path);
+        EXPECT_EQ(ini.readString("S", "K", "d"), "d") << path;
+        EXPECT_FALSE(ini.writeString("S", "K", "w")) << path;
+    }
+    struct stat st {};
+    EXPECT_TRUE(::stat(big.c_str(), &st) == 0 && st.st_size == plat::MAX_PROFILE_BYTES + 1);
+    EXPECT_TRUE(::lstat(zero.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
 TEST(ProfileFile, DamagedLinesAreSkipped) {
     TempDir dir;
     std::string path = dir.file("bad.ini");
