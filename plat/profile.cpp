@@ -1,5 +1,6 @@
 #include "plat/profile.h"
 
+#include "plat/codepage.h"
 #include "plat/util.h"
 
 #include <cerrno>
@@ -57,6 +58,87 @@ FileState readProfileBytes(const std::string& path, std::string& bytes) {
     ::close(fd);
     return state;
 }
+
+// The text of a settings file as CP-1252 bytes, and the way back to the file's own bytes. Most
+// files are CP-1252 already; a file that starts with a UTF-16 byte-order mark (as some Windows
+// editors write) is decoded, characters outside CP-1252 becoming '?'. A write keeps the file's
+// encoding: untouched text is copied as the file's own bytes, so no character of other lines is
+// lost, and new text is encoded like the rest.
+class ProfileText {
+public:
+    explicit ProfileText(std::string bytes) : m_bytes(std::move(bytes)) {
+        auto byte = [this](std::size_t i) { return static_cast<unsigned char>(m_bytes[i]); };
+        if (m_bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE)
+            m_encoding = Encoding::Utf16Le;
+        else if (m_bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF)
+            m_encoding = Encoding::Utf16Be;
+        else
+            return;
+        auto unit = [&](std::size_t i) -> char16_t {
+            return m_encoding == Encoding::Utf16Be ? (byte(i) << 8) | byte(i + 1)
+                                                   : byte(i) | (byte(i + 1) << 8);
+        };
+        // An odd last byte belongs to no character: it is left out, and a rewrite drops it.
+        std::size_t pos = 2;
+        while (pos + 1 < m_bytes.size()) {
+            m_offsets.push_back(pos);
+            char16_t ch = unit(pos);
+            pos += 2;
+            if (ch >= 0xD800 && ch < 0xDC00 && pos + 1 < m_bytes.size() && unit(pos) >= 0xDC00 &&
+                unit(pos) < 0xE000) {
+                pos += 2; // a character beyond the BMP: never in CP-1252
+                m_text.push_back('?');
+                continue;
+            }
+            int cp1252 = unicodeToCp1252(ch);
+            m_text.push_back(cp1252 < 0 ? '?' : static_cast<char>(cp1252));
+        }
+        m_offsets.push_back(pos);
+    }
+
+    std::string_view text() const {
+        return m_encoding == Encoding::Cp1252 ? std::string_view(m_bytes)
+                                              : std::string_view(m_text);
+    }
+
+    // What precedes the text in the file: its byte-order mark.
+    std::string_view head() const {
+        return std::string_view(m_bytes).substr(0, m_encoding == Encoding::Cp1252 ? 0 : 2);
+    }
+
+    // Appends the file's own bytes of text()[from, to).
+    void appendOriginal(std::string& out, std::size_t from, std::size_t to) const {
+        if (m_encoding == Encoding::Cp1252)
+            out.append(m_bytes, from, to - from);
+        else
+            out.append(m_bytes, m_offsets[from], m_offsets[to] - m_offsets[from]);
+    }
+
+    // Appends CP-1252 text in the file's encoding.
+    void appendEncoded(std::string& out, std::string_view cp1252) const {
+        if (m_encoding == Encoding::Cp1252) {
+            out.append(cp1252);
+            return;
+        }
+        for (char c : cp1252) {
+            char16_t ch = cp1252ToUnicode(static_cast<unsigned char>(c));
+            char high = static_cast<char>(ch >> 8), low = static_cast<char>(ch & 0xFF);
+            if (m_encoding == Encoding::Utf16Be)
+                out.append({high, low});
+            else
+                out.append({low, high});
+        }
+    }
+
+private:
+    enum class Encoding { Cp1252, Utf16Le, Utf16Be };
+
+    std::string m_bytes;
+    Encoding m_encoding = Encoding::Cp1252;
+    std::string m_text; // UTF-16 only: the decoded text
+    std::vector<std::size_t>
+        m_offsets; // UTF-16 only: where each byte of m_text starts, and the end
+};
 
 // One line of the file as offsets into its text: the line's own text is [begin, textEnd), its
 // end-of-line bytes [textEnd, next). A rewrite copies untouched lines byte for byte.
@@ -136,9 +218,10 @@ bool writable(std::string_view text) {
 
 // The file's text with [section] key set to value, or removed when there is no value; none
 // when that changes nothing. Every other line is kept byte for byte.
-std::optional<std::string> editedText(std::string_view content, std::string_view section,
+std::optional<std::string> editedText(const ProfileText& file, std::string_view section,
                                       std::string_view key,
                                       const std::optional<std::string_view>& value) {
+    std::string_view content = file.text();
     std::vector<Line> lines = splitLines(content);
     std::string eol = "\n";
     if (!lines.empty() && lines.front().next > lines.front().textEnd)
@@ -176,8 +259,7 @@ std::optional<std::string> editedText(std::string_view content, std::string_view
         return std::nullopt; // nothing to remove
 
     std::string entry = value ? std::string(key) + "=" + stored : std::string();
-    std::string out;
-    out.reserve(content.size() + entry.size() + section.size() + 8);
+    std::string out(file.head());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         if (i == keyLine) {
@@ -185,21 +267,20 @@ std::optional<std::string> editedText(std::string_view content, std::string_view
                 continue;
             // Keep the key as it was spelled and the blanks before '='.
             std::size_t eq = line.text(content).find('=');
-            out.append(content.substr(line.begin, eq + 1)).append(stored);
-            out.append(line.eol(content));
+            file.appendOriginal(out, line.begin, line.begin + eq + 1);
+            file.appendEncoded(out, stored);
+            file.appendOriginal(out, line.textEnd, line.next);
         } else {
-            out.append(content.substr(line.begin, line.next - line.begin));
+            file.appendOriginal(out, line.begin, line.next);
         }
         if (i + 1 == lines.size() && line.next == line.textEnd)
-            out += eol; // the file's last line gets an end before anything follows it
+            file.appendEncoded(out, eol); // the last line gets an end before anything follows it
         if (keyLine == std::string::npos && i == last)
-            out.append(entry).append(eol);
+            file.appendEncoded(out, entry + eol);
     }
-    if (value && header == std::string::npos) {
-        if (!lines.empty())
-            out += eol;
-        out.append("[").append(section).append("]").append(eol).append(entry).append(eol);
-    }
+    if (value && header == std::string::npos)
+        file.appendEncoded(out, (lines.empty() ? "" : eol) + "[" + std::string(section) + "]" +
+                                    eol + entry + eol);
     return out;
 }
 
@@ -312,9 +393,11 @@ std::optional<int> parseProfileInt(std::string_view text) {
 }
 
 std::optional<std::string> ProfileFile::find(std::string_view section, std::string_view key) const {
-    std::string content;
-    if (readProfileBytes(m_path, content) != FileState::Loaded)
+    std::string bytes;
+    if (readProfileBytes(m_path, bytes) != FileState::Loaded)
         return std::nullopt;
+    ProfileText file(std::move(bytes));
+    std::string_view content = file.text();
     bool inSection = false;
     bool seenSection = false;
     for (const Line& line : splitLines(content)) {
@@ -389,7 +472,8 @@ bool ProfileFile::update(std::string_view section, std::string_view key,
     case FileState::Loaded:
         break;
     }
-    std::optional<std::string> edited = editedText(old, section, key, value);
+    std::optional<std::string> edited =
+        editedText(ProfileText(std::move(old)), section, key, value);
     if (!edited)
         return true; // nothing to change
     if (edited->size() > MAX_PROFILE_BYTES)

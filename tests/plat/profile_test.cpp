@@ -15,6 +15,16 @@ void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
+// The text as UTF-16 in the given byte order, behind its byte-order mark.
+std::string utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
 std::string readFile(const std::string& path) {
     return plat::readWholeFile(path).value_or("<missing>");
 }
@@ -146,6 +156,48 @@ TEST(ProfileFile, KeepsEachStyleOfLineEnds) {
                 : eol == "\n" ? "LF"
                               : "CR LF");
     }
+}
+
+TEST(ProfileFile, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
+    TempDir dir;
+    std::string path = dir.file("KORA.INI");
+    ProfileFile ini(path);
+    // Characters outside CP-1252 read as '?'; in lines that a write does not touch they stay.
+    const std::u16string before = u"; \u65E5\u672C \U0001F600\r\n"
+                                  u"[Settings]\r\n"
+                                  u"USERNAME=Ren\u00E9e \u20AC\u0416\r\n"
+                                  u"BEEP=0\r\n";
+    const std::u16string after = u"; \u65E5\u672C \U0001F600\r\n"
+                                 u"[Settings]\r\n"
+                                 u"USERNAME=Ren\u00E9e \u20AC\u0416\r\n"
+                                 u"BEEP=1\r\n"
+                                 u"CITY1=K\u00F6ln\r\n"
+                                 u"\r\n"
+                                 u"[History]\r\n"
+                                 u"HISTORY00=\u20AC5\r\n";
+    for (bool bigEndian : {false, true}) {
+        writeFile(path, utf16(before, bigEndian));
+        EXPECT_EQ(ini.readString("Settings", "USERNAME"), "Ren\xE9"
+                                                          "e \x80?");
+        EXPECT_EQ(ini.readInt("Settings", "BEEP", 7), 0);
+
+        ASSERT_TRUE(ini.writeInt("Settings", "BEEP", 1));
+        ASSERT_TRUE(ini.writeString("Settings", "CITY1", "K\xF6ln"));
+        ASSERT_TRUE(ini.writeString("History", "HISTORY00",
+                                    "\x80"
+                                    "5"));
+        EXPECT_EQ(readFile(path), utf16(after, bigEndian)) << (bigEndian ? "BE" : "LE");
+    }
+
+    // Damaged: a lone surrogate reads as '?', an odd last byte belongs to no character and
+    // is dropped, so that what a write adds stays aligned.
+    std::u16string damaged = u"[S]\nA=x";
+    damaged += char16_t(0xD800);
+    damaged += u"\nB=2\n";
+    writeFile(path, utf16(damaged, false) + "Z");
+    EXPECT_EQ(ini.readString("S", "A"), "x?");
+    ASSERT_TRUE(ini.writeString("S", "C", "3"));
+    EXPECT_EQ(readFile(path), utf16(damaged + u"C=3\n", false));
 }
 
 TEST(ProfileFile, WriteCreatesFileAndDirectory) {
