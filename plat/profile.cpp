@@ -140,6 +140,27 @@ private:
         m_offsets; // UTF-16 only: where each byte of m_text starts, and the end
 };
 
+// The file that a write replaces: the end of the chain of symbolic links that starts at path
+// (path itself when it is no link, or when nothing is there yet), so that the link stays a link.
+// None for a loop or a link that cannot be read.
+std::optional<std::string> linkTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
+            return std::nullopt;
+        target.resize(static_cast<std::size_t>(n));
+        std::size_t slash = path.rfind('/');
+        if (target.front() != '/' && slash != std::string::npos)
+            target.insert(0, path, 0, slash + 1); // relative to the link's directory
+        path = std::move(target);
+    }
+    return std::nullopt;
+}
+
 // One line of the file as offsets into its text: the line's own text is [begin, textEnd), its
 // end-of-line bytes [textEnd, next). A rewrite copies untouched lines byte for byte.
 struct Line {
@@ -459,15 +480,18 @@ bool ProfileFile::update(std::string_view section, std::string_view key,
         (value && !writable(*value)))
         return false;
 
+    std::optional<std::string> target = linkTarget(m_path);
+    if (!target)
+        return false;
     std::string old;
-    switch (readProfileBytes(m_path, old)) {
+    switch (readProfileBytes(*target, old)) {
     case FileState::Unreadable:
         return false; // never replace what cannot be read back
     case FileState::Missing:
         if (!value)
             return true;
-        if (std::size_t slash = m_path.rfind('/'); slash != std::string::npos && slash > 0)
-            makeDirectories(m_path.substr(0, slash));
+        if (std::size_t slash = target->rfind('/'); slash != std::string::npos && slash > 0)
+            makeDirectories(target->substr(0, slash));
         break;
     case FileState::Loaded:
         break;
@@ -478,7 +502,7 @@ bool ProfileFile::update(std::string_view section, std::string_view key,
         return true; // nothing to change
     if (edited->size() > MAX_PROFILE_BYTES)
         return false; // it could not be read back
-    return writeFileAtomically(m_path, *edited);
+    return writeFileAtomically(*target, *edited);
 }
 
 std::string settingsDirectory() {

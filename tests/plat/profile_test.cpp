@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -23,6 +25,20 @@ std::string utf16(std::u16string_view text, bool bigEndian) {
         bytes += bigEndian ? std::string{high, low} : std::string{low, high};
     }
     return bytes;
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string readFile(const std::string& path) {
@@ -207,6 +223,38 @@ TEST(ProfileFile, WriteCreatesFileAndDirectory) {
     ASSERT_TRUE(ini.writeInt("Toolbar", "X", 10));
     ASSERT_TRUE(ini.writeInt("Toolbar", "Y", 20));
     EXPECT_EQ(readFile(path), "[Toolbar]\nX=10\nY=20\n");
+}
+
+TEST(ProfileFile, WritesGoThroughSymbolicLinksToTheirTarget) {
+    TempDir dir;
+    ASSERT_TRUE(plat::makeDirectories(dir.file("real")));
+    writeFile(dir.file("real/kora.ini"), "[S]\r\nA=1\r\n");
+    ASSERT_EQ(::symlink("real/kora.ini", dir.file("KORA.INI").c_str()), 0); // relative
+    ASSERT_EQ(::symlink(dir.file("KORA.INI").c_str(), dir.file("second.ini").c_str()), 0);
+    ASSERT_EQ(::symlink("real/new.ini", dir.file("dangling.ini").c_str()), 0);
+    ASSERT_EQ(::symlink("loop2.ini", dir.file("loop1.ini").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1.ini", dir.file("loop2.ini").c_str()), 0);
+
+    struct Case {
+        const char* link;
+        const char* target;
+    } cases[] = {
+        {"KORA.INI", "real/kora.ini"},
+        {"second.ini", "real/kora.ini"},  // a link to a link
+        {"dangling.ini", "real/new.ini"}, // the target is made
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ProfileFile(dir.file(c.link)).writeString("S", "B", c.link)) << c.link;
+        EXPECT_TRUE(isLink(dir.file(c.link))) << c.link;
+        EXPECT_EQ(ProfileFile(dir.file(c.target)).readString("S", "B"), c.link);
+    }
+    EXPECT_EQ(readFile(dir.file("real/kora.ini")), "[S]\r\nA=1\r\nB=second.ini\r\n");
+
+    EXPECT_FALSE(ProfileFile(dir.file("loop1.ini")).writeString("S", "B", "x"));
+    EXPECT_TRUE(isLink(dir.file("loop1.ini")));
+    std::vector<std::string> links = {"KORA.INI",  "dangling.ini", "loop1.ini",
+                                      "loop2.ini", "real",         "second.ini"};
+    EXPECT_EQ(entries(dir.path()), links);
 }
 
 TEST(ProfileFile, RefusedWritesLeaveTheFileAlone) {
