@@ -3,13 +3,21 @@
 #include "plat/codepage.h"
 #include "plat/util.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -160,6 +168,82 @@ std::optional<std::string> linkTarget(std::string path) {
     }
     return std::nullopt;
 }
+
+// How long a write waits for another writer of the same file before it fails.
+constexpr auto LOCK_WAIT = std::chrono::seconds(2);
+
+// An exclusive lock on "<file>.lock" beside a settings file, held by each writer from reading
+// the file to renaming its new text into place, so that two writers never both start from the
+// same old text. The file itself cannot carry the lock, because the rename puts a new file in
+// its place. flock locks belong to the open file: they keep two writers in one process apart
+// as well, and the system drops them when their holder dies. The lock file is opened for
+// writing where it can be, since NFS carries flock as a write lock.
+class WriterLock {
+public:
+    WriterLock() = default;
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    ~WriterLock() {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+
+    // False when the lock file cannot be had or another writer keeps the lock past LOCK_WAIT.
+    bool acquire(const std::string& path) {
+        int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        m_fd = ::open(path.c_str(), O_RDWR | flags, 0666);
+        if (m_fd < 0 && errno == EACCES)
+            m_fd = ::open(path.c_str(), O_RDONLY | flags, 0666);
+        struct stat st {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        return errno == EWOULDBLOCK && waitForLock();
+    }
+
+private:
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool locked = false;
+    };
+
+    // Waits in the kernel's queue of the lock (polling would let a busy writer that takes the
+    // lock again at once starve this one), on a thread of its own so that the wait can end
+    // after LOCK_WAIT. The thread locks a duplicate of our descriptor, which shares its open
+    // file and so its lock; after a wait that was given up, it drops the lock once it has it.
+    bool waitForLock() {
+        int waitFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (waitFd < 0)
+            return false;
+        auto wait = std::make_shared<Wait>();
+        try {
+            std::thread([wait, waitFd] {
+                int result;
+                do
+                    result = ::flock(waitFd, LOCK_EX);
+                while (result != 0 && errno == EINTR);
+                std::lock_guard<std::mutex> guard(wait->mutex);
+                wait->finished = true;
+                wait->locked = result == 0;
+                // When the wait was given up, our descriptor is closed or about to be: this
+                // close then drops the lock.
+                ::close(waitFd);
+                wait->done.notify_one();
+            }).detach();
+        } catch (const std::system_error&) {
+            ::close(waitFd);
+            return false;
+        }
+        std::unique_lock<std::mutex> guard(wait->mutex);
+        wait->done.wait_for(guard, LOCK_WAIT, [&] { return wait->finished; });
+        return wait->locked;
+    }
+
+    int m_fd = -1;
+};
 
 // One line of the file as offsets into its text: the line's own text is [begin, textEnd), its
 // end-of-line bytes [textEnd, next). A rewrite copies untouched lines byte for byte.
@@ -483,15 +567,22 @@ bool ProfileFile::update(std::string_view section, std::string_view key,
     std::optional<std::string> target = linkTarget(m_path);
     if (!target)
         return false;
-    std::string old;
+    struct stat st {};
+    if (!value && ::lstat(target->c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return true; // nothing to remove from a file that is not there
+    std::size_t slash = target->rfind('/');
+    if (value && slash != std::string::npos && slash > 0)
+        makeDirectories(target->substr(0, slash));
+    WriterLock lock;
+    if (!lock.acquire(*target + ".lock"))
+        return false;
+    std::string old; // read under the lock: what other writers wrote before is kept
     switch (readProfileBytes(*target, old)) {
     case FileState::Unreadable:
         return false; // never replace what cannot be read back
     case FileState::Missing:
         if (!value)
             return true;
-        if (std::size_t slash = target->rfind('/'); slash != std::string::npos && slash > 0)
-            makeDirectories(target->substr(0, slash));
         break;
     case FileState::Loaded:
         break;

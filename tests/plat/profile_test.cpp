@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using plat::ProfileFile;
 using testing_support::TempDir;
@@ -116,6 +120,11 @@ TEST(ProfileFile, MissingOrUnreadableFileGivesDefaults) {
 
     ProfileFile directory(dir.path()); // a directory is not a readable file
     EXPECT_EQ(directory.readString("a", "b", "d"), "d");
+
+    // Removing from a file that is not there changes nothing and makes nothing.
+    EXPECT_TRUE(missing.removeKey("Settings", "USERNAME"));
+    EXPECT_TRUE(ProfileFile(dir.file("none/nothing.ini")).removeKey("Settings", "USERNAME"));
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>());
 }
 
 TEST(ProfileFile, WriteKeepsEverythingElse) {
@@ -255,6 +264,61 @@ TEST(ProfileFile, WritesGoThroughSymbolicLinksToTheirTarget) {
     std::vector<std::string> links = {"KORA.INI",  "dangling.ini", "loop1.ini",
                                       "loop2.ini", "real",         "second.ini"};
     EXPECT_EQ(entries(dir.path()), links);
+}
+
+TEST(ProfileFile, TwoProcessesKeepEveryAcknowledgedWrite) {
+    TempDir dir;
+    std::string path = dir.file("KORA.INI");
+    writeFile(path, kSample);
+    constexpr int WRITES = 300;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            // Both begin together; each writes keys of its own and exits with its failures.
+            ::close(start[1]);
+            char go;
+            (void)!::read(start[0], &go, 1);
+            ProfileFile ini(path);
+            int failed = 0;
+            for (int i = 0; i < WRITES; ++i)
+                failed +=
+                    !ini.writeInt("Race", "W" + std::to_string(w) + "_" + std::to_string(i), i);
+            ::_exit(std::min(failed, 255));
+        }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed writes: " << status;
+    }
+
+    ProfileFile ini(path);
+    int lost = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < WRITES; ++i)
+            lost += ini.readInt("Race", "W" + std::to_string(w) + "_" + std::to_string(i), -1) != i;
+    EXPECT_EQ(lost, 0) << "of " << 2 * WRITES;
+    EXPECT_EQ(ini.readString("Settings", "USERNAME"), "Anna Berg");
+}
+
+TEST(ProfileFile, WriteFailsWhileAnotherWriterHoldsTheLock) {
+    TempDir dir;
+    std::string path = dir.file("KORA.INI");
+    writeFile(path, kSample);
+    ProfileFile ini(path);
+    int other = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    EXPECT_FALSE(ini.writeString("Settings", "BEEP", "1")); // after a short wait, not forever
+    EXPECT_EQ(readFile(path), kSample);
+    ::close(other);
+    EXPECT_TRUE(ini.writeString("Settings", "BEEP", "1"));
 }
 
 TEST(ProfileFile, RefusedWritesLeaveTheFileAlone) {
