@@ -4,6 +4,7 @@
 #include "plat/util.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -245,6 +247,91 @@ private:
     int m_fd = -1;
 };
 
+// A settings file's temporary files are "<name>.tmp-" and six letters or digits; the mark keeps
+// them apart from the user's own files beside it ("KORA.INI.backup").
+constexpr std::string_view TEMP_MARK = ".tmp-";
+
+bool isTemporaryOf(std::string_view name, std::string_view base) {
+    std::size_t stem = base.size() + TEMP_MARK.size();
+    if (name.size() != stem + 6 || name.substr(0, base.size()) != base ||
+        name.substr(base.size(), TEMP_MARK.size()) != TEMP_MARK)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes the temporary files that writers of the file at path left when they were killed.
+// Called under the writer lock: every writer holds it for as long as its temporary file
+// exists, so any temporary file seen then is one that no live writer has. Only regular files
+// of our own user go.
+void removeStaleTemporaries(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(d)) {
+        struct stat st {};
+        if (isTemporaryOf(entry->d_name, base) &&
+            ::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlinkat(::dirfd(d), entry->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+// Replaces the file at path with content through the temporary file made from the mkstemp
+// pattern temp (beside path).
+bool replaceFile(const std::string& path, std::string_view content, std::string temp) {
+    std::string dir = ".";
+    std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos)
+        dir = slash == 0 ? "/" : path.substr(0, slash);
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat st {};
+    mode_t mode = 0644;
+    if (::stat(path.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    ::fchmod(fd, mode);
+    const char* data = content.data();
+    std::size_t left = content.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t w = ::write(fd, data, left);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        data += w;
+        left -= static_cast<std::size_t>(w);
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(name.data(), path.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(name.data());
+        return false;
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
 // One line of the file as offsets into its text: the line's own text is [begin, textEnd), its
 // end-of-line bytes [textEnd, next). A rewrite copies untouched lines byte for byte.
 struct Line {
@@ -420,53 +507,7 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view content) {
-    std::string dir = ".";
-    std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos)
-        dir = slash == 0 ? "/" : path.substr(0, slash);
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(path.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-    ::fchmod(fd, mode);
-    const char* data = content.data();
-    std::size_t left = content.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t w = ::write(fd, data, left);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        data += w;
-        left -= static_cast<std::size_t>(w);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(name.data(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(name.data());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return replaceFile(path, content, path + ".XXXXXX");
 }
 
 std::optional<int> parseProfileInt(std::string_view text) {
@@ -576,6 +617,7 @@ bool ProfileFile::update(std::string_view section, std::string_view key,
     WriterLock lock;
     if (!lock.acquire(*target + ".lock"))
         return false;
+    removeStaleTemporaries(*target);
     std::string old; // read under the lock: what other writers wrote before is kept
     switch (readProfileBytes(*target, old)) {
     case FileState::Unreadable:
@@ -593,7 +635,7 @@ bool ProfileFile::update(std::string_view section, std::string_view key,
         return true; // nothing to change
     if (edited->size() > MAX_PROFILE_BYTES)
         return false; // it could not be read back
-    return writeFileAtomically(*target, *edited);
+    return replaceFile(*target, *edited, *target + std::string(TEMP_MARK) + "XXXXXX");
 }
 
 std::string settingsDirectory() {

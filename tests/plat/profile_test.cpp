@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -319,6 +321,48 @@ TEST(ProfileFile, WriteFailsWhileAnotherWriterHoldsTheLock) {
     EXPECT_EQ(readFile(path), kSample);
     ::close(other);
     EXPECT_TRUE(ini.writeString("Settings", "BEEP", "1"));
+}
+
+TEST(ProfileFile, TemporaryFileOfAKilledWriterGoesAtTheNextWrite) {
+    TempDir dir;
+    std::string path = dir.file("KORA.INI");
+    writeFile(path, kSample);
+    // Files of the user's that look alike stay.
+    const std::vector<std::string> others = {"KORA.INI.backup", "KORA.INI.tmp-12345",
+                                             "OTHER.INI.tmp-Ab12Cd"};
+    for (const std::string& name : others)
+        writeFile(dir.file(name), "mine");
+
+    // The writer dies in the middle of writing its temporary file: past its size limit.
+    pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        struct rlimit limit = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &limit);
+        limit = {64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ProfileFile(path).writeString("Settings", "USERNAME", std::string(4096, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    std::vector<std::string> kept = others;
+    kept.insert(kept.end(), {"KORA.INI", "KORA.INI.lock"});
+    auto strays = [&] {
+        std::vector<std::string> names = entries(dir.path());
+        std::erase_if(names, [&](const std::string& name) {
+            return std::find(kept.begin(), kept.end(), name) != kept.end();
+        });
+        return names;
+    };
+    ASSERT_EQ(strays().size(), 1u); // its temporary file is left
+    EXPECT_EQ(readFile(path), kSample);
+
+    ASSERT_TRUE(ProfileFile(path).writeString("Settings", "BEEP", "1"));
+    EXPECT_EQ(strays(), std::vector<std::string>());
+    for (const std::string& name : others)
+        EXPECT_EQ(readFile(dir.file(name)), "mine") << name;
 }
 
 TEST(ProfileFile, RefusedWritesLeaveTheFileAlone) {
