@@ -38,6 +38,16 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// The directory part of a path ("." when there is none) and its last component.
+std::string directoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
 enum class FileState { Loaded, Missing, Unreadable };
 
 // Reads a settings file of at most MAX_PROFILE_BYTES. Only a regular file is read: it is opened
@@ -145,9 +155,9 @@ private:
 
     std::string m_bytes;
     Encoding m_encoding = Encoding::Cp1252;
-    std::string m_text; // UTF-16 only: the decoded text
-    std::vector<std::size_t>
-        m_offsets; // UTF-16 only: where each byte of m_text starts, and the end
+    // UTF-16 only: the decoded text, and where in m_bytes each of its bytes starts (and ends).
+    std::string m_text;
+    std::vector<std::size_t> m_offsets;
 };
 
 // The file that a write replaces: the end of the chain of symbolic links that starts at path
@@ -163,8 +173,8 @@ std::optional<std::string> linkTarget(std::string path) {
         if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
             return std::nullopt;
         target.resize(static_cast<std::size_t>(n));
-        std::size_t slash = path.rfind('/');
-        if (target.front() != '/' && slash != std::string::npos)
+        if (std::size_t slash = path.rfind('/');
+            target.front() != '/' && slash != std::string::npos)
             target.insert(0, path, 0, slash + 1); // relative to the link's directory
         path = std::move(target);
     }
@@ -265,10 +275,8 @@ bool isTemporaryOf(std::string_view name, std::string_view base) {
 // exists, so any temporary file seen then is one that no live writer has. Only regular files
 // of our own user go.
 void removeStaleTemporaries(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* d = ::opendir(dir.c_str());
+    std::string base = nameOf(path);
+    DIR* d = ::opendir(directoryOf(path).c_str());
     if (d == nullptr)
         return;
     while (const dirent* entry = ::readdir(d)) {
@@ -284,10 +292,6 @@ void removeStaleTemporaries(const std::string& path) {
 // Replaces the file at path with content through the temporary file made from the mkstemp
 // pattern temp (beside path).
 bool replaceFile(const std::string& path, std::string_view content, std::string temp) {
-    std::string dir = ".";
-    std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos)
-        dir = slash == 0 ? "/" : path.substr(0, slash);
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -324,7 +328,7 @@ bool replaceFile(const std::string& path, std::string_view content, std::string 
         return false;
     }
     // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int dfd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -611,9 +615,8 @@ bool ProfileFile::update(std::string_view section, std::string_view key,
     struct stat st {};
     if (!value && ::lstat(target->c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return true; // nothing to remove from a file that is not there
-    std::size_t slash = target->rfind('/');
-    if (value && slash != std::string::npos && slash > 0)
-        makeDirectories(target->substr(0, slash));
+    if (value)
+        makeDirectories(directoryOf(*target));
     WriterLock lock;
     if (!lock.acquire(*target + ".lock"))
         return false;
