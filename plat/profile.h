@@ -1,9 +1,18 @@
 // Private profile (INI) files with the semantics Windows gives them: sections and keys are
 // matched without regard to case, values are trimmed and lose one pair of enclosing quotes,
 // a missing or unreadable file reads as the defaults. Each call reads the file afresh, so
-// several programs may share one file. A write changes only the line of its key, keeps the
-// rest of the file (order, comments, line endings) and replaces the file atomically; when it
-// fails, the old file is left as it was. Text is CP-1252 bytes throughout.
+// several programs may share one file. Lines end in LF, CR LF or CR. Text is CP-1252 bytes
+// throughout; a file that starts with a UTF-16 byte-order mark (LE or BE) is read as the same
+// text in CP-1252, characters outside it as '?'.
+//
+// Only a regular file of at most MAX_PROFILE_BYTES is read; anything else (a FIFO, a device,
+// a larger file) is unreadable. A write changes only the line of its key and keeps the rest of
+// the file (order, comments, line endings, encoding). It holds an exclusive lock on the file
+// "<name>.lock" beside the file from reading it to replacing it, so that writers in several
+// processes never lose each other's keys; when another writer keeps that lock for more than
+// two seconds, the write fails. The new text goes to a temporary file beside the file, is
+// flushed to disk and renamed over it; a symbolic link is written through to its target. When
+// a write fails, the old file is left as it was, and an unreadable file is never replaced.
 #pragma once
 
 #include <optional>
@@ -11,6 +20,9 @@
 #include <string_view>
 
 namespace plat {
+
+// A settings file larger than this is refused as unreadable (and a write never makes one).
+constexpr std::size_t MAX_PROFILE_BYTES = 1 << 20;
 
 class ProfileFile {
 public:
@@ -57,7 +69,9 @@ public:
     bool writeString(std::string_view key, std::string_view value) {
         return m_file.writeString(m_section, key, value);
     }
-    bool writeInt(std::string_view key, int value) { return m_file.writeInt(m_section, key, value); }
+    bool writeInt(std::string_view key, int value) {
+        return m_file.writeInt(m_section, key, value);
+    }
 
 private:
     std::string m_section;

@@ -4,6 +4,8 @@
 // same value), so nothing is lost on the way in; characters without a CP-1252 byte become '?'.
 #pragma once
 
+#include "plat/codepage.h"
+
 #include <QString>
 #include <string>
 #include <string_view>
@@ -12,11 +14,5 @@ namespace plat {
 
 QString toQt(std::string_view cp1252);
 std::string fromQt(const QString& text);
-
-// The Unicode character of one CP-1252 byte.
-char16_t cp1252ToUnicode(unsigned char byte);
-
-// The CP-1252 byte of a character, or none (returned as -1).
-int unicodeToCp1252(char16_t ch);
 
 } // namespace plat
