@@ -64,7 +64,7 @@ public:
     // current disc the tables follow it and the disc-changed handler is told.
     bool RequireDisc(uint16_t mask);
     // Makes the disc of the category k1 k2 (written one after the other) current; true when
-    // the category is not in the table.
+    // the category is not in the table, false when the engine cannot look it up.
     bool MakeCategoryAvailable(const char* k1, const char* k2);
     bool DocumentExists(const TDocRef& document);
     // The document's full file name, making its disc current; none when it is on no disc or

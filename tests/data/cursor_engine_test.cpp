@@ -206,6 +206,46 @@ TEST_F(EngineTest, SeekExactLeavesTheRecordFoundAsTheNext) {
     EXPECT_EQ(steps.Count(), 3u);
 }
 
+// Entry points that fail as a lost server or an engine at its limits does.
+int lostField(int, int16_t, int, const SA_FIELD*, int, void*, int) {
+    return SA_ERR_CONNECT;
+}
+int refusedFilter(int, int16_t, int16_t, int) {
+    return SA_ERR_LIMIT;
+}
+
+TEST_F(EngineTest, AFailureIsToldFromNothingFoundAndLeavesNothingBehind) {
+    CursorPrtmstr c(db.Prtmstr());
+    const KordataEntryPoints real = engine.EntryPoints();
+
+    // The record that a cached position finds cannot be read: the cursor stays.
+    ASSERT_TRUE(c.Seek("P-020"));
+    c.SetPosition(3);
+    engine.EntryPoints().SA_GetField = lostField;
+    EXPECT_FALSE(c.SeekExact("P-020"));
+    EXPECT_TRUE(c.Failed());
+    EXPECT_EQ(c.CurrentIndex(), 3u);
+    engine.EntryPoints() = real;
+    EXPECT_TRUE(c.SeekExact("P-020"));
+    EXPECT_EQ(c.CurrentIndex(), 20u);
+
+    // A position step that could not be limited to the selection is not kept.
+    ASSERT_TRUE(c.Select("P-01"));
+    engine.EntryPoints().SA_SetStepFilter = refusedFilter;
+    EXPECT_EQ(c.PositionOf("P-015"), 10u);
+    EXPECT_TRUE(c.Failed());
+    engine.EntryPoints() = real;
+    EXPECT_EQ(c.PositionOf("P-015"), 5u);
+
+    // Finding nothing is an answer.
+    EXPECT_FALSE(c.Seek("ZZZ"));
+    EXPECT_FALSE(c.Failed());
+    EXPECT_FALSE(c.SearchWildcard("38", "$GREEN$", false, false));
+    EXPECT_FALSE(c.Failed());
+    EXPECT_FALSE(c.Select("Q"));
+    EXPECT_FALSE(c.Failed());
+}
+
 TEST_F(EngineTest, OneEngineCallPerRecordReadAndNoneOnAHit) {
     CursorPrtmstr a(db.Prtmstr());
     EngineCounter calls(engine);
