@@ -1,9 +1,9 @@
 // Data managers: the single owner of what the pages need to reach the data, the engine
 // binding, the table set, the volume locator and a path source for files on the discs.
 // TDataManagerAbstract holds the shared logic (start, binding, disc changes, documents); a
-// kind of data source is a subclass: TDataManagerApiLocal for discs in this computer (the
-// remote kind comes with the remote issue). Cursors made on Database() must go before the
-// manager. User-interface thread only.
+// kind of data source is a subclass: TDataManagerApiLocal for discs in this computer,
+// TDataManagerApiRemote (remote/remotemgr.h) for a server. Cursors made on Database() must go
+// before the manager. User-interface thread only.
 #pragma once
 
 #include "data/database.h"

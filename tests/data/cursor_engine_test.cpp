@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,79 @@ int lostField(int, int16_t, int, const SA_FIELD*, int, void*, int) {
 }
 int refusedFilter(int, int16_t, int16_t, int) {
     return SA_ERR_LIMIT;
+}
+
+int lostCount(int, int16_t) {
+    return SA_ERR_CONNECT;
+}
+int16_t refusedAnd(int, int, const int16_t*, int32_t* result, int) {
+    result[0] = static_cast<int16_t>(SA_STEP_FAILED | -SA_ERR_REMOTE);
+    result[1] = 0;
+    return static_cast<int16_t>(SA_STEP_FAILED | -SA_ERR_REMOTE);
+}
+
+// What the binding tells its observer, one letter a call: F failed (with the error), A answered.
+class CallLog : public TConnectionObserver {
+public:
+    void ConnectionFailed(int error) override { log += "F" + std::to_string(error) + " "; }
+    void ConnectionAnswered() override { log += "A "; }
+    std::string log;
+};
+
+TEST_F(EngineTest, TheBindingTellsItsObserverOfServerFailuresAndAnswersOnly) {
+    CallLog calls;
+    engine.SetConnectionObserver(&calls);
+    const KordataEntryPoints real = engine.EntryPoints();
+    int16_t parts = engine.NewStep("12");
+    ASSERT_TRUE(StepOk(parts));
+    char block[256];
+    SA_FIELD f = MakeField(111, sizeof block);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* told;
+    } cases[] = {
+        {"a step, a count: the engine may know them",
+         [&] {
+             engine.DeleteStep(engine.NewStep("12"));
+             engine.GetStepCount(parts);
+         },
+         ""},
+        {"none found is an answer; no such table, a bad record tell nothing",
+         [&] {
+             engine.SetStepItemPosition(parts, "ZZZ");
+             engine.NewStep("99");
+             engine.GetField(parts, 99, &f, 1, block, sizeof block);
+         },
+         "A "},
+        {"a position and reads",
+         [&] {
+             engine.SetStepItemPosition(parts, "P-01");
+             engine.GetField(parts, 1, &f, 1, block, sizeof block);
+             SA_FIELD two[2] = {MakeField(111, 256, 0), MakeField(111, 256, 1)};
+             char rows[512];
+             engine.GetFieldEx(parts, two, 2, rows, sizeof rows);
+         },
+         "A A A "},
+        {"a lost count and a refused intersection",
+         [&] {
+             engine.EntryPoints().SA_GetStepCount = lostCount;
+             engine.EntryPoints().SA_ExecuteAnd = refusedAnd;
+             engine.GetStepCount(parts);
+             int16_t both[2] = {parts, parts};
+             int32_t result[2];
+             engine.ExecuteAnd(both, result, 2);
+             engine.EntryPoints() = real;
+         },
+         "F-6 F-7 "},
+    };
+    for (const Case& c : cases) {
+        calls.log.clear();
+        c.call();
+        EXPECT_EQ(calls.log, c.told) << c.what;
+    }
+    engine.SetConnectionObserver(nullptr);
+    engine.DeleteStep(parts);
 }
 
 TEST_F(EngineTest, AFailureIsToldFromNothingFoundAndLeavesNothingBehind) {

@@ -229,13 +229,13 @@ TEST_F(RemoteManager, AServerThatStopsAnsweringIsToldOnceUntilItHasAnsweredAgain
         CursorPrtmstr parts(m.Database().Prtmstr());
         ASSERT_TRUE(parts.Select("P-01"));
 
-        // Seeks, reads and counts that fail, and calls answered without the server between
+        // Seeks, reads and counts that fail, and a count the client answers by itself between
         // them: one box, shown from the event loop, not from inside a data call.
         server.stop();
         for (const char* key : {"P-011", "P-012", "P-013"}) {
+            EXPECT_TRUE(parts.Select("P-01"));
             EXPECT_FALSE(parts.Seek(key));
             EXPECT_FALSE(parts.Next());
-            EXPECT_EQ(parts.Table().RecordCount(), 40u);
             EXPECT_FALSE(parts.Select(key));
         }
         EXPECT_TRUE(prompts.empty());
