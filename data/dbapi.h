@@ -2,7 +2,8 @@
 // dynamic-library layer, resolves its entry points by name and opens one application handle.
 // One DatabaseApi per data manager, shared by its tables, cursors and volume locator; used on
 // the user-interface thread only. Engine results are passed on as they come (negative ints,
-// step ids with bit 15 set); only Open throws.
+// step ids with bit 15 set), and an observer may be told which of them are a server's failures
+// or answers; only Open throws.
 #pragma once
 
 #include "engine/kordata.h"

@@ -7,7 +7,6 @@
 #include <QObject>
 
 #include <cstdio>
-#include <cstring>
 
 std::string ServerName(const TRemoteBlock& remote) {
     std::string host(plat::fieldText(remote.host));
