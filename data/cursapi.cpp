@@ -111,6 +111,7 @@ void CursorApi::Release() {
 }
 
 void CursorApi::SelectAll() {
+    m_failed = false;
     Release();
     m_recCount = m_table->RecordCount();
     Reset();
@@ -118,8 +119,35 @@ void CursorApi::SelectAll() {
 
 bool CursorApi::Select(const char* key) {
     DatabaseApi& engine = Engine();
-    if (m_step >= 0 && plat::equalsNoCase(m_stepTableName, m_table->Name())) {
-        engine.ClearStep(m_step);
+    m_failed = false;
+    // A step selected by key on this table is selected anew; any other gives way to a new one,
+    // once the new selection is known.
+    bool reuse = m_step >= 0 && plat::equalsNoCase(m_stepTableName, m_table->Name());
+    int16_t step = m_step;
+    if (reuse) {
+        engine.ClearStep(step);
+    } else {
+        step = engine.NewStep(m_table->Name());
+        if (!StepOk(step)) {
+            Release();
+            m_recCount = 0;
+            Reset();
+            return false;
+        }
+    }
+    int n = engine.SelectItems(step, key, key);
+    if (n >= 0)
+        n = engine.GetStepCount(step);
+    if (n < 0) {
+        // Nothing is known of the new selection: the old one stays, whole.
+        if (reuse)
+            engine.SelectItems(step, m_selectionKey, m_selectionKey);
+        else
+            engine.DeleteStep(step);
+        m_failed = true;
+        return false;
+    }
+    if (reuse) {
         // The position step was filtered by the old selection.
         if (m_positionStep >= 0) {
             engine.DeleteStep(m_positionStep);
@@ -127,20 +155,11 @@ bool CursorApi::Select(const char* key) {
         }
     } else {
         Release();
-        int16_t step = engine.NewStep(m_table->Name());
-        if (!StepOk(step)) {
-            m_recCount = 0;
-            m_stepTableName[0] = '\0';
-            Reset();
-            return false;
-        }
         m_step = step;
         plat::copyField(m_stepTableName, m_table->Name());
     }
-    engine.SelectItems(m_step, key, key);
     plat::copyField(m_selectionKey, key);
-    int n = engine.GetStepCount(m_step);
-    m_recCount = n < 0 ? 0 : static_cast<uint32_t>(n);
+    m_recCount = static_cast<uint32_t>(n);
     Reset();
     return m_recCount != 0;
 }
@@ -148,25 +167,28 @@ bool CursorApi::Select(const char* key) {
 bool CursorApi::SearchWildcard(const char* indexName, const char* pattern, bool exact,
                                bool narrow) {
     DatabaseApi& engine = Engine();
+    m_failed = false;
     int16_t fresh = engine.NewStep(indexName);
     int n = 0;
-    if (StepOk(fresh) &&
-        engine.SetStepInfo(fresh, exact ? "USEEXACTWILDCARD" : "USEWILDCARD") >= 0 &&
-        engine.SelectItems(fresh, pattern, pattern) >= 0)
-        n = engine.GetStepCount(fresh);
-    if (n < 0)
-        n = 0;
+    if (StepOk(fresh)) {
+        n = engine.SetStepInfo(fresh, exact ? "USEEXACTWILDCARD" : "USEWILDCARD");
+        if (n >= 0)
+            n = engine.SelectItems(fresh, pattern, pattern);
+        if (n >= 0)
+            n = engine.GetStepCount(fresh);
+    }
 
     if (narrow && n > 0 && m_step >= 0) {
         int16_t steps[2] = {fresh, m_step};
         int32_t result[2] = {0, 0};
         int16_t r = engine.ExecuteAnd(steps, result, 2);
         engine.DeleteStep(fresh);
-        n = StepOk(r) ? (result[1] < 0 ? 0 : result[1]) : 0;
+        n = StepOk(r) ? (result[1] < 0 ? 0 : result[1]) : -1;
         fresh = r;
     }
 
-    if (n == 0) {
+    if (n <= 0) {
+        m_failed = n < 0;
         if (StepOk(fresh))
             engine.DeleteStep(fresh);
         return false;
@@ -180,32 +202,45 @@ bool CursorApi::SearchWildcard(const char* indexName, const char* pattern, bool 
 }
 
 uint32_t CursorApi::PositionOf(const char* key) {
+    uint32_t position = m_recCount;
+    FindPosition(key, position);
+    return position;
+}
+
+bool CursorApi::FindPosition(const char* key, uint32_t& position) {
     DatabaseApi& engine = Engine();
+    m_failed = false;
     int16_t step;
     if (m_step < 0) {
         step = m_table->PositionStep();
     } else {
         if (m_positionStep == -1) {
+            // Kept only once it is limited to the selection: unlimited it would number the
+            // whole table.
             int16_t made = engine.NewStep(m_table->Name());
             if (StepOk(made)) {
-                engine.SetStepFilter(made, m_step, 0);
-                m_positionStep = made;
+                if (engine.SetStepFilter(made, m_step, 0) >= 0)
+                    m_positionStep = made;
+                else
+                    engine.DeleteStep(made);
             }
         }
         step = m_positionStep;
     }
-    if (step < 0)
-        return m_recCount;
-    int position = engine.SetStepItemPosition(step, key);
-    if (position < 0 || static_cast<uint32_t>(position) > m_recCount)
-        return m_recCount;
-    return static_cast<uint32_t>(position);
+    int at = step < 0 ? SA_ERR_STEP : engine.SetStepItemPosition(step, key);
+    if (at < 0) {
+        m_failed = true;
+        return false;
+    }
+    position = static_cast<uint32_t>(at) > m_recCount ? m_recCount : static_cast<uint32_t>(at);
+    return true;
 }
 
 bool CursorApi::ReadRecord(uint32_t recNo, void* buffer, int length) {
     TECORA_ASSERT(recNo < m_recCount);
     SA_FIELD field = MakeField(m_table->Id(), length);
-    return Engine().GetField(m_step, static_cast<int>(recNo), &field, 1, buffer, length) >= 0;
+    m_failed = Engine().GetField(m_step, static_cast<int>(recNo), &field, 1, buffer, length) < 0;
+    return !m_failed;
 }
 
 bool CursorApi::ReadRecords(const uint32_t* recNos, void* const* buffers, int length, int n) {
@@ -220,7 +255,8 @@ bool CursorApi::ReadRecords(const uint32_t* recNos, void* const* buffers, int le
     }
     std::vector<unsigned char> scratch(static_cast<std::size_t>(n) *
                                        static_cast<std::size_t>(length));
-    if (Engine().GetFieldEx(m_step, descs.data(), n, scratch.data(), n * length) < 0)
+    m_failed = Engine().GetFieldEx(m_step, descs.data(), n, scratch.data(), n * length) < 0;
+    if (m_failed)
         return false;
     for (int i = 0; i < n; ++i)
         std::memcpy(buffers[i], scratch.data() + static_cast<std::size_t>(i) * length,
@@ -237,7 +273,9 @@ std::unique_ptr<tMemFile> CursorApi::ReadBlob(uint32_t recNo, int fieldId, int s
         return nullptr;
     auto file = std::make_unique<tMemFile>(size);
     SA_FIELD field = MakeField(fieldId, size);
-    if (Engine().GetField(m_step, static_cast<int>(recNo), &field, 1, file->Data(), size) < 0)
+    m_failed =
+        Engine().GetField(m_step, static_cast<int>(recNo), &field, 1, file->Data(), size) < 0;
+    if (m_failed)
         return nullptr;
     return file;
 }

@@ -2,9 +2,11 @@
 // name, its numeric id for field descriptors) and caches its record count. A CursorApi is a
 // selection over one table: the whole table (no step), the records of a key (Select), or those
 // matched through a search index (SearchWildcard), addressed by record number 0 ... count - 1.
-// Steps belong to the cursor that made them. Engine failures never throw: a failed step is an
-// empty selection, a failed read returns false. Cursors hold a plain pointer to their table and
-// must go before it. User-interface thread only.
+// Steps belong to the cursor that made them. Engine failures never throw: a table or index the
+// engine does not have selects nothing; a count, position or read the engine cannot give (a
+// server out of reach, unreadable data) leaves the selection and the position as they were,
+// returns false and is told apart from "none found" by Failed(). Cursors hold a plain pointer to
+// their table and must go before it. User-interface thread only.
 #pragma once
 
 #include "data/dbapi.h"
@@ -68,13 +70,17 @@ public:
     void Release();
     void SelectAll();
     // The records whose key starts with key (at most 79 characters); true when there are any.
+    // When the engine cannot count them, the selection stays as it was.
     bool Select(const char* key);
     // The records matched by pattern on search index indexName ("USEEXACTWILDCARD" when
     // exact, else "USEWILDCARD"), intersected with the current selection when narrow. When
     // nothing matches the cursor is left as it was and the result is false.
     bool SearchWildcard(const char* indexName, const char* pattern, bool exact, bool narrow);
-    // Index within the selection of the first record at or after key; Count() when none.
+    // Index within the selection of the first record at or after key; Count() when none, and
+    // when the engine cannot tell.
     uint32_t PositionOf(const char* key);
+    // The same, false when the engine cannot tell (position untouched then).
+    bool FindPosition(const char* key, uint32_t& position);
 
     bool ReadRecord(uint32_t recNo, void* buffer, int length);
     // n records in one engine call; buffers[i] receives record recNos[i].
@@ -82,6 +88,10 @@ public:
     // The blob fieldId of record recNo as a memory file of size bytes; none when size <= 0
     // or the read fails. The caller owns it.
     std::unique_ptr<tMemFile> ReadBlob(uint32_t recNo, int fieldId, int size);
+
+    // Whether the engine failed the last selection, position look-up or read (rather than
+    // answering it, also with nothing); the cursor was left as it was.
+    bool Failed() const { return m_failed; }
 
     uint32_t Count() const { return m_recCount; }
     int16_t Step() const { return m_step; }
@@ -98,4 +108,5 @@ protected:
     char m_stepTableName[16] = {};
     char m_selectionKey[80] = {};
     uint32_t m_recCount = 0;
+    bool m_failed = false;
 };

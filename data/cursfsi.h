@@ -93,6 +93,7 @@ public:
         RecordCache& cache = ActiveRecords();
         auto slot = cache.Lookup(m_currentIndex, true);
         bool ok = slot.hit;
+        m_failed = false;
         if (!ok) {
             ok = ReadRecord(m_currentIndex, slot.value, static_cast<int>(sizeof(T)));
             if (ok)
@@ -115,6 +116,7 @@ public:
         T* cached = ActiveRecords().Find(m_currentIndex);
         if (cached == nullptr)
             return false;
+        m_failed = false;
         m_recordOk = true;
         TakeCurrent(*cached);
         return true;
@@ -202,18 +204,25 @@ public:
     bool SelectPrefix(const char* k1) { return Select(Join({k1, ""}).c_str()); }
     bool SelectPrefix(const char* k1, const char* k2) { return Select(Join({k1, k2, ""}).c_str()); }
 
-    // Positions on the first record at or after key; false when there is none.
+    // Positions on the first record at or after key; false when there is none, and when the
+    // engine cannot tell (Failed(); the position stays, and nothing is cached).
     bool Seek(const char* key) {
-        unsigned long position;
+        uint32_t position = 0;
         if (std::strlen(key) < sizeof(SEEKAPI::text)) {
             SEEKAPI seekKey(key);
             SeekCache& cache = ActiveSeeks();
             auto slot = cache.Lookup(seekKey, true);
-            if (!slot.hit)
-                *slot.value = PositionOf(key);
-            position = *slot.value;
-        } else {
-            position = PositionOf(key); // a key the cache cannot hold whole is not cached
+            if (slot.hit) {
+                m_failed = false;
+                position = static_cast<uint32_t>(*slot.value);
+            } else if (FindPosition(key, position)) {
+                *slot.value = position;
+            } else {
+                cache.Discard(slot.value);
+                return false;
+            }
+        } else if (!FindPosition(key, position)) { // a key the cache cannot hold whole
+            return false;
         }
         if (position >= m_recCount)
             return false;
@@ -281,8 +290,16 @@ protected:
     }
 
     bool SeekExactParts(std::initializer_list<const char*> parts) {
-        if (!Seek(Join(parts).c_str()) || !Next())
+        uint32_t index = m_currentIndex;
+        bool recordOk = m_recordOk;
+        if (!Seek(Join(parts).c_str()))
             return false;
+        if (!Next()) {
+            // The record found could not be read: the cursor stays where it was.
+            m_currentIndex = index;
+            m_recordOk = recordOk;
+            return false;
+        }
         bool equal = true;
         int i = 0;
         for (const char* part : parts) {

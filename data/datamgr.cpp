@@ -49,10 +49,11 @@ bool TDataManagerAbstract::MakeCategoryAvailable(const char* k1, const char* k2)
     plat::copyField(key, k1);
     plat::appendField(key, k2);
     CursorSecat cursor(Database().Secat());
+    // A category the engine cannot look up now is not "missing": its disc is not known.
     if (!cursor.SeekExact(key))
-        return true;
+        return !cursor.Failed();
     if (!cursor.Next())
-        return true;
+        return false;
     int d = cursor.CurrentRecord().DiscNumber();
     uint16_t mask = (d > 0 && d <= NRDISKS) ? static_cast<uint16_t>(1u << (d - 1)) : 0;
     return RequireDisc(mask);

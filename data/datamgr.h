@@ -1,9 +1,9 @@
 // Data managers: the single owner of what the pages need to reach the data, the engine
 // binding, the table set, the volume locator and a path source for files on the discs.
 // TDataManagerAbstract holds the shared logic (start, binding, disc changes, documents); a
-// kind of data source is a subclass: TDataManagerApiLocal for discs in this computer (the
-// remote kind comes with the remote issue). Cursors made on Database() must go before the
-// manager. User-interface thread only.
+// kind of data source is a subclass: TDataManagerApiLocal for discs in this computer,
+// TDataManagerApiRemote (remote/remotemgr.h) for a server. Cursors made on Database() must go
+// before the manager. User-interface thread only.
 #pragma once
 
 #include "data/database.h"
@@ -64,7 +64,7 @@ public:
     // current disc the tables follow it and the disc-changed handler is told.
     bool RequireDisc(uint16_t mask);
     // Makes the disc of the category k1 k2 (written one after the other) current; true when
-    // the category is not in the table.
+    // the category is not in the table, false when the engine cannot look it up.
     bool MakeCategoryAvailable(const char* k1, const char* k2);
     bool DocumentExists(const TDocRef& document);
     // The document's full file name, making its disc current; none when it is on no disc or

@@ -95,50 +95,74 @@ void DatabaseApi::Close() {
     m_loaded = false;
 }
 
+bool IsConnectionFailure(int result) {
+    return result == SA_ERR_CONNECT || result == SA_ERR_REMOTE;
+}
+
+int DatabaseApi::Note(int result, bool answered) {
+    if (m_observer != nullptr) {
+        if (IsConnectionFailure(result))
+            m_observer->ConnectionFailed(result);
+        else if (answered && result >= 0)
+            m_observer->ConnectionAnswered();
+    }
+    return result;
+}
+
+int16_t DatabaseApi::NoteStep(int16_t step) {
+    // A failed step id carries the error's magnitude below bit 15.
+    if (!StepOk(step))
+        Note(-(static_cast<uint16_t>(step) & 0x7FFF), false);
+    return step;
+}
+
 int16_t DatabaseApi::NewStep(const char* name) {
-    return m_loaded ? m_entry.SA_NewStep(m_h, -1, name) : FAILED_STEP;
+    return NoteStep(m_loaded ? m_entry.SA_NewStep(m_h, -1, name) : FAILED_STEP);
 }
 int DatabaseApi::DeleteStep(int16_t step) {
-    return m_loaded ? m_entry.SA_DeleteStep(m_h, step) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_DeleteStep(m_h, step) : SA_ERR_HANDLE, false);
 }
 int DatabaseApi::ClearStep(int16_t step) {
-    return m_loaded ? m_entry.SA_ClearStep(m_h, step) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_ClearStep(m_h, step) : SA_ERR_HANDLE, false);
 }
 int DatabaseApi::SelectItems(int16_t step, const char* from, const char* to) {
-    return m_loaded ? m_entry.SA_SelectItems(m_h, step, from, to) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_SelectItems(m_h, step, from, to) : SA_ERR_HANDLE, false);
 }
 int DatabaseApi::SetStepInfo(int16_t step, const char* info) {
-    return m_loaded ? m_entry.SA_SetStepInfo(m_h, step, info) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_SetStepInfo(m_h, step, info) : SA_ERR_HANDLE, false);
 }
 int DatabaseApi::GetStepCount(int16_t step) {
-    return m_loaded ? m_entry.SA_GetStepCount(m_h, step) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_GetStepCount(m_h, step) : SA_ERR_HANDLE, false);
 }
 int DatabaseApi::GetStepRange(int16_t step) {
-    return m_loaded ? m_entry.SA_GetStepRange(m_h, step) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_GetStepRange(m_h, step) : SA_ERR_HANDLE, false);
 }
 int16_t DatabaseApi::ExecuteAnd(const int16_t* steps, int32_t* result, int n) {
-    return m_loaded ? m_entry.SA_ExecuteAnd(m_h, -1, steps, result, n) : FAILED_STEP;
+    return NoteStep(m_loaded ? m_entry.SA_ExecuteAnd(m_h, -1, steps, result, n) : FAILED_STEP);
 }
 int DatabaseApi::SetStepFilter(int16_t step, int16_t filterStep, int flags) {
-    return m_loaded ? m_entry.SA_SetStepFilter(m_h, step, filterStep, flags) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_SetStepFilter(m_h, step, filterStep, flags) : SA_ERR_HANDLE,
+                false);
 }
 int DatabaseApi::SetStepItemPosition(int16_t step, const char* key) {
-    return m_loaded ? m_entry.SA_SetStepItemPosition(m_h, step, key) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_SetStepItemPosition(m_h, step, key) : SA_ERR_HANDLE, true);
 }
 int DatabaseApi::GetField(int16_t step, int recNo, const SA_FIELD* field, int n, void* buffer,
                           int length) {
-    return m_loaded ? m_entry.SA_GetField(m_h, step, recNo, field, n, buffer, length)
-                    : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_GetField(m_h, step, recNo, field, n, buffer, length)
+                         : SA_ERR_HANDLE,
+                true);
 }
 int DatabaseApi::GetFieldEx(int16_t step, const SA_FIELD* descs, int n, void* buffer, int total) {
-    return m_loaded ? m_entry.SA_GetFieldEx(m_h, step, descs, n, buffer, total) : SA_ERR_HANDLE;
+    return Note(
+        m_loaded ? m_entry.SA_GetFieldEx(m_h, step, descs, n, buffer, total) : SA_ERR_HANDLE, true);
 }
 int DatabaseApi::NotifyCDConfigChange() {
-    return m_loaded ? m_entry.SA_NotifyAPICDConfigChange(m_h) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_NotifyAPICDConfigChange(m_h) : SA_ERR_HANDLE, true);
 }
 int DatabaseApi::GetCDDescription(void* description) {
-    return m_loaded ? m_entry.SA_GetCDDescription(m_h, description) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_GetCDDescription(m_h, description) : SA_ERR_HANDLE, false);
 }
 int DatabaseApi::GetCDListEntry(int index, void* entry) {
-    return m_loaded ? m_entry.SA_GetCDListEntry(m_h, index, entry) : SA_ERR_HANDLE;
+    return Note(m_loaded ? m_entry.SA_GetCDListEntry(m_h, index, entry) : SA_ERR_HANDLE, false);
 }

@@ -2,7 +2,8 @@
 // dynamic-library layer, resolves its entry points by name and opens one application handle.
 // One DatabaseApi per data manager, shared by its tables, cursors and volume locator; used on
 // the user-interface thread only. Engine results are passed on as they come (negative ints,
-// step ids with bit 15 set); only Open throws.
+// step ids with bit 15 set), and an observer may be told which of them are a server's failures
+// or answers; only Open throws.
 #pragma once
 
 #include "engine/kordata.h"
@@ -54,6 +55,23 @@ inline bool StepOk(int16_t step) {
     return (static_cast<uint16_t>(step) & SA_STEP_FAILED) == 0;
 }
 
+// Told of the outcome of the calls that need a server (remote mode). The binding calls it from
+// inside its calls, which may run while a window paints: an observer must not show anything
+// there, only take note (or post to the event loop). Not owned by the binding.
+class TConnectionObserver {
+public:
+    virtual ~TConnectionObserver() = default;
+    // A call failed because the server could not be reached or answered with an error.
+    virtual void ConnectionFailed(int error) = 0;
+    // The server answered a call: a position or a read (steps, counts and the disc list may
+    // be answered by the engine from what it already knows, and tell nothing of the server).
+    virtual void ConnectionAnswered() = 0;
+};
+
+// Whether an engine result is the failure of a server that cannot be reached or that answers
+// with an error, as opposed to an answer (none found, a bad argument, a missing table).
+bool IsConnectionFailure(int result);
+
 // The state of the binding: library, handle, last result, entry points. Zeroed at
 // construction; destruction closes the handle and frees the library as Close does.
 class TClientAPI {
@@ -92,6 +110,9 @@ public:
     // The resolved entry points; a test may wrap them after Open.
     KordataEntryPoints& EntryPoints() { return m_entry; }
 
+    // The observer of every later call's connection outcome; null for none.
+    void SetConnectionObserver(TConnectionObserver* observer) { m_observer = observer; }
+
     // The calls, with this binding's handle. When the engine is not loaded every call fails
     // (SA_ERR_HANDLE, or a failed step id) without reaching the library.
     int16_t NewStep(const char* name);
@@ -111,7 +132,12 @@ public:
     int GetCDListEntry(int index, void* entry);
 
 private:
+    // Tells the observer of result; answered: the call needs the server when it succeeds.
+    int Note(int result, bool answered);
+    int16_t NoteStep(int16_t step);
+
     bool m_loaded = false;
+    TConnectionObserver* m_observer = nullptr;
 };
 
 // The result code of a library that cannot be loaded.

@@ -4,16 +4,47 @@
 // prompts; a second, local locator (which may prompt) finds the discs of this computer, from
 // which the document viewer's installation files are read (the path moniker). Document paths
 // are server names ":1:<disc>:<relative path>", which the viewer fetches from the same server.
-// The settings record is the application's and must outlive the manager. User-interface
-// thread only.
+// When data calls start failing for want of the server, the technician is told once (string
+// IDS_CONNECTION_FAILURE, posted to the event loop, never shown from inside a data call), and
+// again only after the server has answered in between. The settings record is the
+// application's and must outlive the manager. User-interface thread only.
 #pragma once
 
 #include "data/datamgr.h"
 #include "data/diskloc.h"
 #include "remote/rasconn.h"
 #include "remote/syssettings.h"
+#include "resources/ids.h"
 
+#include <memory>
 #include <string>
+
+class QObject;
+
+// The server of a remote block as the engine reaches it and the technician knows it:
+// host:port, with the engine's defaults (this computer, port 1017) for empty fields.
+std::string ServerName(const TRemoteBlock& remote);
+
+// Tells the technician of a server that stopped answering: one message box when calls start
+// failing, shown from the event loop (owned by the main window), and another only after a call
+// has been answered in between. Boxes still pending when it goes are not shown.
+class TConnectionWatch : public TConnectionObserver {
+public:
+    TConnectionWatch();
+    ~TConnectionWatch() override;
+    TConnectionWatch(const TConnectionWatch&) = delete;
+    TConnectionWatch& operator=(const TConnectionWatch&) = delete;
+
+    // The server named in the message.
+    void SetServer(std::string name) { m_server = std::move(name); }
+    void ConnectionFailed(int error) override;
+    void ConnectionAnswered() override;
+
+private:
+    std::string m_server;
+    bool m_told = false;               // a box was posted since the last answer
+    std::unique_ptr<QObject> m_poster; // the pending boxes' context
+};
 
 class TDataManagerApiRemote : public TDataManagerAbstract {
 public:
@@ -43,6 +74,7 @@ public:
 private:
     TSystemSettings* m_settings;
     TRasConnection m_connection;
+    TConnectionWatch m_watch; // outlives the engine that tells it
     DatabaseApi m_engine;
     TVolumeApi m_volume;
     TDatabase m_database;

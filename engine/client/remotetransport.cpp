@@ -100,11 +100,11 @@ std::uint64_t RemoteTransport::requests() const {
     return m_requests;
 }
 
-std::unique_ptr<HttpConnection> RemoteTransport::acquire(bool& reused) {
+std::unique_ptr<HttpConnection> RemoteTransport::acquire(bool kept, bool& reused) {
     {
         std::lock_guard lock(m_mutex);
         ++m_requests;
-        if (!m_idle.empty()) {
+        if (kept && !m_idle.empty()) {
             std::unique_ptr<HttpConnection> c = std::move(m_idle.back());
             m_idle.pop_back();
             reused = true;
@@ -127,7 +127,9 @@ void RemoteTransport::release(std::unique_ptr<HttpConnection> connection) {
 int RemoteTransport::call(const char* path, const std::string* body, std::string& reply) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool reused = false;
-        std::unique_ptr<HttpConnection> c = acquire(reused);
+        // The second try is on a new connection: the other kept ones may be as dead as the
+        // first (a server that was restarted closed them all).
+        std::unique_ptr<HttpConnection> c = acquire(attempt == 0, reused);
         if (!c)
             return SA_ERR_CONNECT;
         int status = 0;

@@ -82,7 +82,8 @@ private:
     // Sends one request (POST when body is set, else GET); 0 with the reply body, or
     // SA_ERR_CONNECT / SA_ERR_REMOTE.
     int call(const char* path, const std::string* body, std::string& reply);
-    std::unique_ptr<HttpConnection> acquire(bool& reused);
+    // A kept-alive connection when kept allows and one is idle (reused), else a new one.
+    std::unique_ptr<HttpConnection> acquire(bool kept, bool& reused);
     void release(std::unique_ptr<HttpConnection> connection);
 
     std::shared_ptr<const Snapshot> snapshot();

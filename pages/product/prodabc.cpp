@@ -300,8 +300,12 @@ void ProductABCDialog::WildcardSearch() {
                                         false, false);
     }
     if (!found) {
-        fw::TDialog box(this, IDD_NOT_FOUND);
-        box.execute();
+        // A server that did not answer is told by the connection message, not as a search
+        // that found nothing.
+        if (!m_cursor.Failed()) {
+            fw::TDialog box(this, IDD_NOT_FOUND);
+            box.execute();
+        }
         return;
     }
     ShowRows(0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,119 @@ TEST_F(EngineTest, SeekExactLeavesTheRecordFoundAsTheNext) {
     EXPECT_TRUE(steps.Flag(0));
     EXPECT_TRUE(steps.SelectPrefix("C1"));
     EXPECT_EQ(steps.Count(), 3u);
+}
+
+// Entry points that fail as a lost server or an engine at its limits does.
+int lostField(int, int16_t, int, const SA_FIELD*, int, void*, int) {
+    return SA_ERR_CONNECT;
+}
+int refusedFilter(int, int16_t, int16_t, int) {
+    return SA_ERR_LIMIT;
+}
+
+int lostCount(int, int16_t) {
+    return SA_ERR_CONNECT;
+}
+int16_t refusedAnd(int, int, const int16_t*, int32_t* result, int) {
+    result[0] = static_cast<int16_t>(SA_STEP_FAILED | -SA_ERR_REMOTE);
+    result[1] = 0;
+    return static_cast<int16_t>(SA_STEP_FAILED | -SA_ERR_REMOTE);
+}
+
+// What the binding tells its observer, one letter a call: F failed (with the error), A answered.
+class CallLog : public TConnectionObserver {
+public:
+    void ConnectionFailed(int error) override { log += "F" + std::to_string(error) + " "; }
+    void ConnectionAnswered() override { log += "A "; }
+    std::string log;
+};
+
+TEST_F(EngineTest, TheBindingTellsItsObserverOfServerFailuresAndAnswersOnly) {
+    CallLog calls;
+    engine.SetConnectionObserver(&calls);
+    const KordataEntryPoints real = engine.EntryPoints();
+    int16_t parts = engine.NewStep("12");
+    ASSERT_TRUE(StepOk(parts));
+    char block[256];
+    SA_FIELD f = MakeField(111, sizeof block);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* told;
+    } cases[] = {
+        {"a step, a count: the engine may know them",
+         [&] {
+             engine.DeleteStep(engine.NewStep("12"));
+             engine.GetStepCount(parts);
+         },
+         ""},
+        {"none found is an answer; no such table, a bad record tell nothing",
+         [&] {
+             engine.SetStepItemPosition(parts, "ZZZ");
+             engine.NewStep("99");
+             engine.GetField(parts, 99, &f, 1, block, sizeof block);
+         },
+         "A "},
+        {"a position and reads",
+         [&] {
+             engine.SetStepItemPosition(parts, "P-01");
+             engine.GetField(parts, 1, &f, 1, block, sizeof block);
+             SA_FIELD two[2] = {MakeField(111, 256, 0), MakeField(111, 256, 1)};
+             char rows[512];
+             engine.GetFieldEx(parts, two, 2, rows, sizeof rows);
+         },
+         "A A A "},
+        {"a lost count and a refused intersection",
+         [&] {
+             engine.EntryPoints().SA_GetStepCount = lostCount;
+             engine.EntryPoints().SA_ExecuteAnd = refusedAnd;
+             engine.GetStepCount(parts);
+             int16_t both[2] = {parts, parts};
+             int32_t result[2];
+             engine.ExecuteAnd(both, result, 2);
+             engine.EntryPoints() = real;
+         },
+         "F-6 F-7 "},
+    };
+    for (const Case& c : cases) {
+        calls.log.clear();
+        c.call();
+        EXPECT_EQ(calls.log, c.told) << c.what;
+    }
+    engine.SetConnectionObserver(nullptr);
+    engine.DeleteStep(parts);
+}
+
+TEST_F(EngineTest, AFailureIsToldFromNothingFoundAndLeavesNothingBehind) {
+    CursorPrtmstr c(db.Prtmstr());
+    const KordataEntryPoints real = engine.EntryPoints();
+
+    // The record that a cached position finds cannot be read: the cursor stays.
+    ASSERT_TRUE(c.Seek("P-020"));
+    c.SetPosition(3);
+    engine.EntryPoints().SA_GetField = lostField;
+    EXPECT_FALSE(c.SeekExact("P-020"));
+    EXPECT_TRUE(c.Failed());
+    EXPECT_EQ(c.CurrentIndex(), 3u);
+    engine.EntryPoints() = real;
+    EXPECT_TRUE(c.SeekExact("P-020"));
+    EXPECT_EQ(c.CurrentIndex(), 20u);
+
+    // A position step that could not be limited to the selection is not kept.
+    ASSERT_TRUE(c.Select("P-01"));
+    engine.EntryPoints().SA_SetStepFilter = refusedFilter;
+    EXPECT_EQ(c.PositionOf("P-015"), 10u);
+    EXPECT_TRUE(c.Failed());
+    engine.EntryPoints() = real;
+    EXPECT_EQ(c.PositionOf("P-015"), 5u);
+
+    // Finding nothing is an answer.
+    EXPECT_FALSE(c.Seek("ZZZ"));
+    EXPECT_FALSE(c.Failed());
+    EXPECT_FALSE(c.SearchWildcard("38", "$GREEN$", false, false));
+    EXPECT_FALSE(c.Failed());
+    EXPECT_FALSE(c.Select("Q"));
+    EXPECT_FALSE(c.Failed());
 }
 
 TEST_F(EngineTest, OneEngineCallPerRecordReadAndNoneOnAHit) {

@@ -1,7 +1,8 @@
 // The remote data manager end to end: kordatad serves the data layer's test set, the manager
 // opens it from the settings record (dialling first when an entry is set), its locator never
 // prompts, document paths are server names that the server answers, and a server that is not
-// there ends the open with "Connection failure".
+// there ends the open with "Connection failure"; a server that stops answering later is told
+// to the technician once per outage, and leaves the category's disc as it was.
 #include "data/cursors.h"
 #include "data/engine_fixture.h"
 #include "engine/server_process.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+#include <QWidget>
 
 #include <fstream>
 #include <sys/stat.h>
@@ -184,6 +188,96 @@ TEST_F(RemoteManager, AServerThatCannotBeReachedEndsTheOpen) {
     }
     EXPECT_FALSE(m.Engine().IsLoaded());
     EXPECT_TRUE(prompts.empty());
+}
+
+TEST(ServerName, NamesTheServerAsTheEngineReachesIt) {
+    struct Case {
+        const char* host;
+        const char* port;
+        const char* name;
+    } cases[] = {{"kordata.example", "1017", "kordata.example:1017"},
+                 {"", "", "127.0.0.1:1017"},
+                 {"::1", "8017", "[::1]:8017"},
+                 {"[::1]", "8017", "[::1]:8017"}};
+    for (const Case& c : cases) {
+        TRemoteBlock remote{};
+        plat::copyField(remote.host, c.host);
+        plat::copyField(remote.port, c.port);
+        EXPECT_EQ(ServerName(remote), c.name) << c.host;
+    }
+}
+
+TEST_F(RemoteManager, AServerThatStopsAnsweringIsToldOnceUntilItHasAnsweredAgain) {
+    const data_test::TestSet& set = data_test::TestSet::get();
+    ServerProcess server({"--disc", set.discs[0], "--disc", set.discs[1]});
+    setServer(server.portText());
+    QWidget frame;
+    fw::setMainWindow(&frame);
+    std::vector<const QWidget*> owners;
+    fw::setMessageBoxResponder([&](const fw::MessageBoxRequest& r) {
+        prompts.push_back(r.text);
+        owners.push_back(r.owner);
+        return fw::IDOK;
+    });
+    auto eventLoop = [] { QCoreApplication::sendPostedEvents(); };
+    const std::string told = "Connection failure: the server 127.0.0.1:" + server.portText() +
+                             " does not answer.\nCheck the network connection and the server, "
+                             "then try again.";
+    {
+        TDataManagerApiRemote m(settings, 0, localConfig());
+        m.Start();
+        CursorPrtmstr parts(m.Database().Prtmstr());
+        ASSERT_TRUE(parts.Select("P-01"));
+
+        // Seeks, reads and counts that fail, and a count the client answers by itself between
+        // them: one box, shown from the event loop, not from inside a data call.
+        server.stop();
+        for (const char* key : {"P-011", "P-012", "P-013"}) {
+            EXPECT_TRUE(parts.Select("P-01"));
+            EXPECT_FALSE(parts.Seek(key));
+            EXPECT_FALSE(parts.Next());
+            EXPECT_FALSE(parts.Select(key));
+        }
+        EXPECT_TRUE(prompts.empty());
+        eventLoop();
+        EXPECT_EQ(prompts, std::vector<std::string>{told});
+        EXPECT_EQ(owners, std::vector<const QWidget*>{&frame});
+
+        // Answered again, then failing: the second box.
+        server.restart();
+        EXPECT_TRUE(parts.Seek("P-011"));
+        eventLoop();
+        EXPECT_EQ(prompts.size(), 1u);
+        server.stop();
+        EXPECT_FALSE(parts.Seek("P-012"));
+        EXPECT_FALSE(parts.Seek("P-013"));
+        eventLoop();
+        EXPECT_EQ(prompts, (std::vector<std::string>{told, told}));
+
+        // A box still waiting when the manager goes is not shown.
+        server.restart();
+        EXPECT_TRUE(parts.Seek("P-012"));
+        server.stop();
+        EXPECT_FALSE(parts.Seek("P-014"));
+    }
+    eventLoop();
+    EXPECT_EQ(prompts.size(), 2u);
+    fw::setMainWindow(nullptr);
+}
+
+TEST_F(RemoteManager, ACategoryThatCannotBeLookedUpLeavesTheDiscAsItWas) {
+    const data_test::TestSet& set = data_test::TestSet::get();
+    ServerProcess server({"--disc", set.discs[0], "--disc", set.discs[1]});
+    setServer(server.portText());
+    TDataManagerApiRemote m(settings, 0, localConfig());
+    m.Start();
+    ASSERT_EQ(m.Volume().CurrentDisc(), 1);
+    server.stop();
+    EXPECT_FALSE(m.MakeCategoryAvailable("V", "C")) << "not taken for a category on no disc";
+    EXPECT_EQ(m.Volume().CurrentDisc(), 1);
+    server.restart();
+    EXPECT_TRUE(m.MakeCategoryAvailable("V", "C"));
+    EXPECT_EQ(m.Volume().CurrentDisc(), 2);
 }
 
 } // namespace
