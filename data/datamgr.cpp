@@ -4,12 +4,13 @@
 #include "fw/resmodule.h"
 #include "plat/paths.h"
 #include "plat/util.h"
+#include "resources/ids.h"
 
 #include <cstdlib>
 #include <cstring>
 
 int LanguageIndexFromResources() {
-    return std::atoi(fw::loadString(5212).c_str());
+    return std::atoi(fw::loadString(IDS_LANGUAGE).c_str());
 }
 
 bool TPathMonikerVolume::GetPath(char* buffer, std::size_t maximum) {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-// The language index of this build: the integer value of string 5212.
+// The language index of this build: the integer value of string IDS_LANGUAGE.
 int LanguageIndexFromResources();
 
 class TPathMonikerAbstract {

@@ -5,6 +5,7 @@
 #include "fw/waitcursor.h"
 #include "plat/check.h"
 #include "plat/util.h"
+#include "resources/ids.h"
 
 #include <cstring>
 #include <string>
@@ -67,11 +68,11 @@ bool TVolumeAbstract::RequireDisc(uint16_t requested) {
         return reachable != 0;
     }
     m_currentDisc = 0;
-    throw TDataException(fw::loadString(5218));
+    throw TDataException(fw::loadString(IDS_NO_DISC));
 }
 
 bool TVolumeAbstract::Prompt(uint16_t requested) {
-    std::string text = fw::loadString(5215);
+    std::string text = fw::loadString(IDS_INSERT_DISC);
     std::size_t at = text.find("%d");
     if (at != std::string::npos)
         text.replace(at, 2, std::to_string(LowestDisc(requested)));

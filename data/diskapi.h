@@ -42,9 +42,9 @@ public:
 
     // Makes a disc of requested current, asking for one when allowed; true when one of
     // requested is reachable. ALL_DISCS asks for any disc. Throws TDataException (string
-    // 5218) when no disc of the set is reachable at all.
+    // IDS_NO_DISC) when no disc of the set is reachable at all.
     bool RequireDisc(uint16_t requested);
-    // Asks for the lowest disc of requested (string 5215); true for OK.
+    // Asks for the lowest disc of requested (IDS_INSERT_DISC); true for OK.
     bool Prompt(uint16_t requested);
     // The 1-based number of the lowest disc of mask; 0 for an empty mask.
     static int LowestDisc(uint16_t mask);
