@@ -1,7 +1,8 @@
 #include "ui/layoutdlg.h"
 
-#include "fw/controls.h"
 #include "fw/muldiv.h"
+#include "fw/styles.h"
+#include "fw/winattr.h"
 #include "ui/controlreg.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "fw/command.h"
 #include "fw/muldiv.h"
+#include "fw/winattr.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -12,8 +12,9 @@
 #include <QAbstractScrollArea>
 #include <QPointer>
 
-#include "fw/controls.h"
+#include "fw/ctlfactory.h"
 #include "fw/dialog.h"
+#include "fw/styles.h"
 #include "ui/selset.h"
 
 class QTimer;

@@ -4,6 +4,8 @@
 #include "fw/fonts.h"
 #include "fw/muldiv.h"
 #include "fw/resmodule.h"
+#include "fw/styles.h"
+#include "fw/winattr.h"
 #include "plat/qt/cp1252.h"
 #include "ui/celllist.h"
 #include "ui/listviewer.h"

@@ -11,7 +11,7 @@
 #include <QFont>
 #include <QImage>
 
-#include "fw/controls.h"
+#include "fw/ctlfactory.h"
 #include "fw/dialog.h"
 #include "ui/tocfile.h"
 

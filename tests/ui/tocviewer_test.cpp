@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include "fw/command.h"
+#include "fw/winattr.h"
 #include "ui/listviewer.h"
 #include "ui/tocviewer.h"
 
