@@ -240,6 +240,45 @@ TEST_F(TocViewerTest, AFlatOutlineNeverScrollsPastItsEnd) {
     viewer->SetModel(&toc);
 }
 
+// A drag moves the current entry with the mouse, one entry at a time while the mouse is held
+// below or above the viewer, and chooses the page entry it ends on only at the release.
+TEST_F(TocViewerTest, DraggingMovesTheCurrentEntryAndChoosesAtTheRelease) {
+    using uitest::leftMouse;
+    std::vector<VectorToc::Entry> entries;
+    for (int i = 0; i < 30; ++i)
+        entries.push_back({0x80, "Page " + std::to_string(i)});
+    VectorToc flat(entries);
+    viewer->SetModel(&flat);
+    settle();
+    take();
+    QWidget* view = viewer->viewport();
+    int line = viewer->LineHeight();
+    auto linePoint = [line](int row) { return QPoint(200, row * line + line / 2); };
+
+    leftMouse(view, QEvent::MouseButtonPress, linePoint(1));
+    EXPECT_EQ(viewer->GetCurrent(), 1);
+    leftMouse(view, QEvent::MouseMove, linePoint(3));
+    EXPECT_EQ(viewer->GetCurrent(), 3);
+    leftMouse(view, QEvent::MouseMove, QPoint(200, view->height() + 5));
+    int lines = viewer->FullLines();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->GetCurrent() >= lines + 3; }, 10000));
+    EXPECT_GT(viewer->GetTop(), 0);
+    leftMouse(view, QEvent::MouseMove, linePoint(0));
+    int top = viewer->GetTop();
+    EXPECT_EQ(viewer->GetCurrent(), top);
+    QTest::qWait(300);
+    EXPECT_EQ(viewer->GetCurrent(), top); // inside again: no more steps
+    leftMouse(view, QEvent::MouseMove, QPoint(200, -5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->GetCurrent() <= top - 2; }, 10000));
+    EXPECT_TRUE(take().empty()); // nothing chosen while dragging
+    int current = viewer->GetCurrent();
+    leftMouse(view, QEvent::MouseButtonRelease, QPoint(200, -5), Qt::NoButton);
+    EXPECT_EQ(take(), std::vector<int>{100});
+    QTest::qWait(300);
+    EXPECT_EQ(viewer->GetCurrent(), current);
+    viewer->SetModel(&toc);
+}
+
 TEST_F(TocViewerTest, ToolTipsShowTheAmpersand) {
     QTextDocument shown;
     shown.setHtml(viewer->ToolTipText(8));
