@@ -65,7 +65,7 @@ void TEdit::applyTemplate(const DlgItemTemplate& item) {
                                                  : Qt::AlignLeft;
     setAlignment(h | Qt::AlignVCenter);
     m_upper = item.style & ES_UPPERCASE;
-    setFrame((item.style & WS_BORDER) || (item.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)));
+    setFrame(hasBorder(item.style, item.exStyle));
 }
 
 void TEdit::focusInEvent(QFocusEvent* e) {
@@ -118,9 +118,7 @@ void TMultiLineEdit::applyTemplate(const DlgItemTemplate& item) {
                                                          : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
                                                            : Qt::ScrollBarAlwaysOff);
-    bool border =
-        (item.style & WS_BORDER) || (item.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
-    setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
+    setFrameShape(hasBorder(item.style, item.exStyle) ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 void TMultiLineEdit::keyPressEvent(QKeyEvent* e) {

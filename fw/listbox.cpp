@@ -239,9 +239,7 @@ void TListBox::applyTemplate(const DlgItemTemplate& item) {
                                                                   : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
                                                            : Qt::ScrollBarAlwaysOff);
-    bool border =
-        (item.style & WS_BORDER) || (item.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
-    setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
+    setFrameShape(hasBorder(item.style, item.exStyle) ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 void TListBox::focusInEvent(QFocusEvent* e) {

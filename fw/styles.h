@@ -1,6 +1,7 @@
 // The style bits of the dialog templates that the framework reads: the window styles and the
 // styles of the standard classes, with the values the resource script uses (resources/
-// resource.h, which is for the resource compiler only). Constants, nothing else.
+// resource.h, which is for the resource compiler only), and the one reading of them that
+// several controls share.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,11 @@ inline constexpr std::uint32_t WS_GROUP = 0x00020000u;
 inline constexpr std::uint32_t WS_TABSTOP = 0x00010000u;
 inline constexpr std::uint32_t WS_EX_CLIENTEDGE = 0x00000200u;
 inline constexpr std::uint32_t WS_EX_STATICEDGE = 0x00020000u;
+
+// Whether an item's styles draw a border round it: WS_BORDER, a client edge or a static edge.
+constexpr bool hasBorder(std::uint32_t style, std::uint32_t exStyle) {
+    return (style & WS_BORDER) || (exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+}
 
 // Buttons: the kind in the low four bits.
 inline constexpr std::uint32_t BS_TYPEMASK = 0xF;

@@ -104,6 +104,14 @@ TEST(OutlineModel, StepsAndDistancesOverShownEntries) {
     EXPECT_EQ(t.Distance(7, 7), 0);
 }
 
+// An outline of page entries only, all on the top level.
+VectorToc pages(int count) {
+    std::vector<VectorToc::Entry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back({0x80, "Page " + std::to_string(i)});
+    return VectorToc(entries);
+}
+
 // The viewer's parent, counting its notifications.
 class Host : public QWidget, public fw::CommandTarget {
 public:
@@ -218,10 +226,7 @@ TEST_F(TocViewerTest, ShowLevelOpensTheWayToAnEntryQuietly) {
 }
 
 TEST_F(TocViewerTest, AFlatOutlineNeverScrollsPastItsEnd) {
-    std::vector<VectorToc::Entry> entries;
-    for (int i = 0; i < 30; ++i)
-        entries.push_back({0x80, "Page " + std::to_string(i)});
-    VectorToc flat(entries);
+    VectorToc flat = pages(30);
     viewer->SetModel(&flat);
     settle();
     for (int i = 0; i < flat.Length(); ++i)
@@ -244,10 +249,7 @@ TEST_F(TocViewerTest, AFlatOutlineNeverScrollsPastItsEnd) {
 // below or above the viewer, and chooses the page entry it ends on only at the release.
 TEST_F(TocViewerTest, DraggingMovesTheCurrentEntryAndChoosesAtTheRelease) {
     using uitest::leftMouse;
-    std::vector<VectorToc::Entry> entries;
-    for (int i = 0; i < 30; ++i)
-        entries.push_back({0x80, "Page " + std::to_string(i)});
-    VectorToc flat(entries);
+    VectorToc flat = pages(30);
     viewer->SetModel(&flat);
     settle();
     take();
