@@ -1,8 +1,6 @@
 // The buttons of the templates (class "Button"): push buttons, check boxes, radio buttons and
-// group boxes, made from a template item by its style bits. A click sends BN_CLICKED to the
-// parent window's command chain (fw/command.h) at once; with BS_NOTIFY the focus changes are
-// sent too. Check boxes and radio buttons toggle themselves only with the automatic styles.
-// Texts are CP-1252. User-interface thread only.
+// group boxes by style. A click sends BN_CLICKED to the parent's command chain at once, with
+// BS_NOTIFY the focus changes too. Texts are CP-1252; user-interface thread only.
 #pragma once
 
 #include <QCheckBox>
@@ -15,7 +13,8 @@ namespace fw {
 // Notification codes of the buttons.
 enum ButtonNotify : int { BN_CLICKED = 0, BN_DOUBLECLICKED = 5, BN_SETFOCUS = 6, BN_KILLFOCUS = 7 };
 
-// The widget of a Button item: a TCheckBox, a TRadioButton, a QGroupBox or a QPushButton.
+// The widget of a Button item: a TCheckBox, a TRadioButton, a QGroupBox or a QPushButton (the
+// default push button for BS_DEFPUSHBUTTON).
 QWidget* makeButton(QWidget* parent, const DlgItemTemplate& item);
 
 // A check box that toggles itself only with the automatic styles.

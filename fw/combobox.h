@@ -1,10 +1,6 @@
-// The combo box of the templates (class "ComboBox") in its three kinds: simple (an edit over a
-// list that is always shown), drop-down (an edit with a list that opens) and drop-down list (a
-// choice only). Entries are CP-1252 strings with 32-bit item data. Changes made by the program
-// never notify; the user's typing, choices and the list's opening and closing send the CBN_
-// codes to the parent window's command chain (fw/command.h) at once, as do the focus changes.
-// Indexes are 0-based; an index out of range reads as empty and changes nothing.
-// User-interface thread only.
+// The combo box of the templates (class "ComboBox"): simple, drop-down or drop-down list, with
+// CP-1252 entries and 32-bit data, 0-based indexes (out of range: empty, no change). The
+// program's changes never notify; the user's send CBN_ codes at once. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +29,12 @@ enum ComboBoxNotify : int {
     CBN_CLOSEUP = 8,
 };
 
+// The user's typing, choices and the opening and closing of the list are told to the parent
+// window's command chain (fw/command.h), as are the focus changes.
 class TComboBox : public QWidget, public TemplateControl {
 public:
+    // Simple: an edit over a list that is always shown; drop-down: an edit with a list that
+    // opens; drop-down list: a choice only.
     enum Kind { Simple = 1, DropDown = 2, DropDownList = 3 };
     // The kind a template's style asks for (drop-down when it names none).
     static Kind kindOf(std::uint32_t style);

@@ -1,10 +1,6 @@
-// Making the widget of a dialog template item. The standard classes Button, Edit, Static,
-// ListBox, ComboBox and ScrollBar are made by their style bits; a custom class by the factory
-// registered for it (class names compared without regard to case; a registered factory comes
-// before the standard classes); an unknown class becomes an empty hidden window, so that the
-// widgets still match the template items one for one. Every widget made carries its class, id
-// and style bits (fw/winattr.h). Register the factories before the first dialog is made.
-// User-interface thread only.
+// Makes the widget of a dialog template item: the standard classes by their style bits, custom
+// classes by registered factories (looked up first, without regard to case), an unknown class as
+// an empty hidden window. Register before the first dialog is made; user-interface thread only.
 #pragma once
 
 #include <functional>
@@ -32,8 +28,9 @@ using ControlFactory = std::function<QWidget*(QWidget* parent, const DlgItemTemp
 void registerControlClass(std::string_view className, ControlFactory factory);
 bool isControlClassRegistered(std::string_view className);
 
-// The widget for a template item, with class, id and style bits applied; geometry is the
-// dialog's business.
+// The widget for a template item, with class, id and style bits applied (fw/winattr.h);
+// geometry is the dialog's business. An unknown class still gets its place among the items, so
+// that the widgets match the template items one for one.
 QWidget* createControl(QWidget* parent, const DlgItemTemplate& item);
 // Applies the style bits and text of a standard class's item to a widget that a page made for
 // the item (an edit of its own kind, say). Widgets of other kinds are left as they are.

@@ -1,8 +1,6 @@
-// The edit controls of the templates (class "Edit"): TEdit for one line, TMultiLineEdit for
-// ES_MULTILINE. They take text limit, alignment, upper case, read-only and password from their
-// item, and send EN_CHANGE and the focus notifications to the parent window's command chain
-// (fw/command.h) at once; applying the template's text sends nothing. Texts are CP-1252, those
-// of a multi-line edit with CR LF line ends. User-interface thread only.
+// The edit controls of the templates (class "Edit"): TEdit and, for ES_MULTILINE, TMultiLineEdit.
+// They send EN_CHANGE and the focus changes to the parent's command chain at once, but not for
+// the template's own text. CP-1252 (CR LF line ends); user-interface thread only.
 #pragma once
 
 #include <string>

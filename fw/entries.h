@@ -1,6 +1,6 @@
-// The entries of the list box and the combo box as the system's controls order and search
-// them: without regard to case. The functions take the number of entries and a function that
-// gives the text of entry i (0 <= i < count). Used by the controls themselves.
+// Ordering and searching the entries of the list and combo boxes without regard to case, as the
+// system's controls do. The functions take the number of entries and a function giving the text
+// of entry i (0 <= i < count).
 #pragma once
 
 #include <QString>

@@ -1,9 +1,6 @@
-// The list box of the templates (class "ListBox"): CP-1252 strings with 32-bit item data,
-// sorted and notifying styles, single, multiple and extended selection, tab stops in dialog
-// units and owner drawing. Changes made by the program never notify; the user's selection
-// changes and double clicks send LBN_SELCHANGE and LBN_DBLCLK (with LBS_NOTIFY) to the parent
-// window's command chain (fw/command.h) at once, the focus changes always. Indexes are 0-based;
-// an index out of range reads as empty and changes nothing. User-interface thread only.
+// The list box of the templates (class "ListBox"): CP-1252 strings with 32-bit data, 0-based
+// indexes (out of range: empty, no change). The program's changes never notify; the user's send
+// LBN_ codes (with LBS_NOTIFY) to the parent's command chain at once. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +27,8 @@ enum ListBoxNotify : int {
     LBN_KILLFOCUS = 5,
 };
 
+// Sorted and notifying styles, single, multiple and extended selection, tab stops in dialog
+// units and owner drawing come from the template item. The focus changes are always told.
 class TListBox : public QListWidget, public TemplateControl {
 public:
     explicit TListBox(QWidget* parent = nullptr, int id = 0);

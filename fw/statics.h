@@ -1,8 +1,6 @@
-// The static controls of the templates (class "Static"): a QLabel set up from a template item
-// for its kind (text, icon, bitmap, filled rectangle, frame, etched line) and its styles. A
-// text static keeps its window text with the mnemonic marks; it shows the mnemonic once the
-// dialog has given it a buddy, and until then the text without the marks (unless SS_NOPREFIX).
-// Texts are CP-1252; pictures come from the application's resources. User-interface thread only.
+// The static controls of the templates (class "Static"): a QLabel set up for its kind (text,
+// icon, bitmap, rectangle, frame, etched line). A text keeps its mnemonic marks and shows the
+// mnemonic once the dialog gives the label a buddy. CP-1252; user-interface thread only.
 #pragma once
 
 #include <string>
@@ -15,6 +13,7 @@ class QLabel;
 namespace fw {
 
 // Sets label up as the static of item (the dialog makes the label; a page may make its own).
+// Without SS_NOPREFIX a text shows without its marks ("&&" as one '&') until it has a buddy.
 void configureStatic(QLabel* label, const DlgItemTemplate& item);
 
 // The window text of a static, mnemonic marks included, and setting it.

@@ -1,7 +1,6 @@
-// The style bits of the dialog templates that the framework reads: the window styles and the
-// styles of the standard classes, with the values the resource script uses (resources/
-// resource.h, which is for the resource compiler only), and the one reading of them that
-// several controls share.
+// The style bits of the dialog templates that the framework reads, with the values of the
+// resource script (resources/resource.h is for the resource compiler only). Constants, and the
+// one reading of them that several controls share.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,6 @@
-// The window attributes of a dialog's controls, kept on the widgets themselves: the window
-// class (compared without regard to case, as the templates' window manager compares them), the
-// control id, the template's style bits and the window text; the check state of buttons; and
-// what a control answers to the dialog manager's code query. A widget that was not made from a
-// template answers for the standard control it is. Texts are CP-1252. User-interface thread only.
+// The window attributes of a dialog's controls, kept on the widgets: class, control id, template
+// style and window text (CP-1252), the check state of buttons, the answer to the dialog
+// manager's code query. A widget not made from a template answers as its standard control.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +15,8 @@ void setWindowClass(QWidget* w, std::string_view className);
 // The class a widget was made as; for a widget not made from a template, the class of the
 // standard control it is ("Edit", "Button", "Static", "ListBox", "ComboBox"), else "".
 std::string windowClass(const QWidget* w);
-bool isWindowClass(const QWidget* w, std::string_view className); // without regard to case
+// Without regard to case, as the templates' window manager compares class names.
+bool isWindowClass(const QWidget* w, std::string_view className);
 // Whether a class was given to the widget (by the factory or by the widget's own class).
 bool hasWindowClass(const QWidget* w);
 void setControlId(QWidget* w, int id);

@@ -1,11 +1,6 @@
-// TDragTracker: follows a drag of the left button over a view for the list controls. The
-// control begins it on the press, hands it every move while the button is held, and ends it on
-// the release. Each point goes to the control's track function with the side of the view it
-// lies on; while the pointer is above or below the view, the tracker calls the function again
-// with the last point every kRepeatMs, so that the control steps one row at a time and scrolls
-// along; a point inside the view stops the repetition. A track function that answers false
-// (nothing to track, an empty list) leaves the repetition as it was.
-// Owned by value by its control, whose view must outlive it. User-interface thread only.
+// TDragTracker: follows a left-button drag over a list control's view and, while the pointer is
+// above or below the view, repeats the last point every kRepeatMs so that the control steps and
+// scrolls one row at a time. Owned by value by its control (the view outlives it); UI thread only.
 #pragma once
 
 #include <functional>
@@ -20,6 +15,9 @@ namespace ui {
 class TDragTracker {
 public:
     enum class Side { Inside, Above, Below };
+    // The control's step for a point of the drag (view coordinates) on side of the view. It
+    // answers false when there is nothing to track (an empty list): the repetition then stays
+    // as it was.
     using Track = std::function<bool(QPoint point, Side side)>;
     static constexpr int kRepeatMs = 60;
 
@@ -27,9 +25,10 @@ public:
     TDragTracker(const TDragTracker&) = delete;
     TDragTracker& operator=(const TDragTracker&) = delete;
 
-    // Starts following at point (view coordinates) without tracking it yet.
+    // The press: starts following at point without tracking it yet.
     void Begin(QPoint point);
-    // Tracks point; nothing when no drag is being followed.
+    // A move with the button held: tracks point, and repeats it while it lies outside the view;
+    // a point inside stops the repetition. Nothing when no drag is being followed.
     void MoveTo(QPoint point);
     // Ends the drag and the repetition; whether a drag was being followed.
     bool End();
