@@ -1,6 +1,7 @@
 #include "fw/colheader.h"
 
 #include "fw/command.h"
+#include "fw/winattr.h"
 #include "plat/qt/cp1252.h"
 
 #include <QMouseEvent>

@@ -8,7 +8,7 @@
 
 #include <QHeaderView>
 
-#include "fw/controls.h"
+#include "fw/ctlfactory.h"
 
 class QStandardItemModel;
 

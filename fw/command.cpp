@@ -1,7 +1,7 @@
 #include "fw/command.h"
 
-#include "fw/controls.h"
 #include "fw/resmodule.h"
+#include "fw/winattr.h"
 #include "plat/qt/cp1252.h"
 
 #include <algorithm>

@@ -1,8 +1,13 @@
 #include "fw/dialog.h"
 
-#include "fw/controls.h"
+#include "fw/buttons.h"
+#include "fw/combobox.h"
+#include "fw/ctlfactory.h"
+#include "fw/listbox.h"
 #include "fw/msgbox.h"
 #include "fw/muldiv.h"
+#include "fw/styles.h"
+#include "fw/winattr.h"
 #include "plat/check.h"
 #include "plat/qt/cp1252.h"
 #include "plat/util.h"
@@ -19,12 +24,6 @@
 
 namespace fw {
 namespace {
-
-constexpr std::uint32_t BS_TYPEMASK = 0xF;
-constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x1;
-constexpr std::uint32_t SS_TYPEMASK = 0x1F;
-constexpr std::uint32_t SS_NOPREFIX = 0x80;
-constexpr std::uint32_t SS_CENTERIMAGE = 0x200;
 
 // Whether a static's text has a mnemonic: a single '&' before a character.
 bool hasMnemonic(const std::string& text) {
@@ -158,7 +157,7 @@ void TDialog::placeControl(QWidget* w, const DlgItemTemplate& item, bool madeHer
     // Icon and bitmap statics take the size of their picture.
     if (auto* label = qobject_cast<QLabel*>(w); label && sameClassName(item.className, "Static")) {
         std::uint32_t type = item.style & SS_TYPEMASK;
-        if ((type == 0x3 || type == 0xE) && !(item.style & SS_CENTERIMAGE)) {
+        if ((type == SS_ICON || type == SS_BITMAP) && !(item.style & SS_CENTERIMAGE)) {
             QPixmap pixmap = label->pixmap();
             if (!pixmap.isNull())
                 w->resize(pixmap.size());
@@ -183,7 +182,7 @@ void TDialog::makeControls() {
         if (w == nullptr) {
             w = createControl(this, item);
             madeHere = true;
-        } else if (!w->property("fwWindowClass").isValid()) {
+        } else if (!hasWindowClass(w)) {
             setWindowClass(w, item.className);
         }
         placeControl(w, item, madeHere);
@@ -197,7 +196,7 @@ void TDialog::makeControls() {
         auto* label = qobject_cast<QLabel*>(m_items[i].widget.data());
         const DlgItemTemplate& it = m_items[i].item;
         if (!label || (it.style & SS_NOPREFIX) || !hasMnemonic(it.title) ||
-            (it.style & SS_TYPEMASK) > 0x2)
+            (it.style & SS_TYPEMASK) > SS_RIGHT)
             continue;
         for (std::size_t j = i + 1; j < m_items.size(); ++j) {
             QWidget* next = m_items[j].widget.data();
@@ -256,7 +255,7 @@ void TDialog::attachControl(int id, QWidget* control) {
         QWidget* old = it.widget.data();
         if (old == control)
             return;
-        if (!control->property("fwWindowClass").isValid())
+        if (!hasWindowClass(control))
             setWindowClass(control, it.item.className);
         placeControl(control, it.item, false);
         if (old) {

@@ -1,5 +1,5 @@
 // TDialog: a dialog or page made from a dialog template of the resources. It makes one widget
-// per template item, in template order (fw/controls.h), places it by dialog units converted
+// per template item, in template order (fw/ctlfactory.h), places it by dialog units converted
 // with the template font's base units, and keeps the widgets reachable by control id. A page
 // may construct its own object for an item before the dialog is made (attachControl, as the
 // list and button classes of ui/ do in their constructors); the dialog then uses that object

@@ -3,11 +3,18 @@
 #include "fw/resmodule.h"
 #include "plat/qt/cp1252.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace fw {
 namespace {
@@ -34,7 +41,8 @@ struct ButtonSpec {
 std::vector<ButtonSpec> buttonsFor(unsigned type) {
     switch (type & 0x0F) {
     case MB_OKCANCEL:
-        return {{"OK", IDOK, QMessageBox::AcceptRole}, {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
+        return {{"OK", IDOK, QMessageBox::AcceptRole},
+                {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
     case MB_ABORTRETRYIGNORE:
         return {{"&Abort", IDABORT, QMessageBox::RejectRole},
                 {"&Retry", IDRETRY, QMessageBox::AcceptRole},
@@ -46,18 +54,48 @@ std::vector<ButtonSpec> buttonsFor(unsigned type) {
     case MB_YESNO:
         return {{"&Yes", IDYES, QMessageBox::YesRole}, {"&No", IDNO, QMessageBox::NoRole}};
     case MB_RETRYCANCEL:
-        return {{"&Retry", IDRETRY, QMessageBox::AcceptRole}, {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
+        return {{"&Retry", IDRETRY, QMessageBox::AcceptRole},
+                {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
     default:
         return {{"OK", IDOK, QMessageBox::AcceptRole}};
     }
 }
 
+// Qt sizes a box for its text and allows the caption only 50 pixels more, which a window's
+// title bar spends on its icon and buttons: a short text cut the caption ("Tecora... -ROM").
+// The box is made wide enough for the caption beside the icon and three buttons, each about a
+// title bar high and wide, with half of one on either side of the caption; never wider than
+// the screen.
+void fitCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    int width = title.horizontalAdvance(box.windowTitle()) + 5 * bar;
+    if (QScreen* screen = box.screen()) {
+        QMargins margins = grid->contentsMargins();
+        width =
+            std::min(width, screen->availableGeometry().width() - margins.left() - margins.right());
+    }
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
-void setMessageBoxResponder(MessageBoxResponder responder) { messageResponder() = std::move(responder); }
-void setModalResponder(ModalResponder responder) { modalResponder() = std::move(responder); }
-void setMainWindow(QWidget* window) { mainWindowRef() = window; }
-QWidget* mainWindow() { return mainWindowRef().data(); }
+void setMessageBoxResponder(MessageBoxResponder responder) {
+    messageResponder() = std::move(responder);
+}
+void setModalResponder(ModalResponder responder) {
+    modalResponder() = std::move(responder);
+}
+void setMainWindow(QWidget* window) {
+    mainWindowRef() = window;
+}
+QWidget* mainWindow() {
+    return mainWindowRef().data();
+}
 
 int messageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned type) {
     if (owner == nullptr)
@@ -70,11 +108,20 @@ int messageBox(QWidget* owner, std::string_view text, std::string_view caption, 
     box.setWindowTitle(plat::toQt(caption));
     box.setText(plat::toQt(text));
     switch (type & 0xF0) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     if (type & MB_TASKMODAL)
         box.setWindowModality(Qt::ApplicationModal);
@@ -88,6 +135,7 @@ int messageBox(QWidget* owner, std::string_view text, std::string_view caption, 
     for (std::size_t i = 0; i < specs.size(); ++i)
         if (specs[i].result == IDCANCEL || specs.size() == 1)
             box.setEscapeButton(buttons[i]);
+    fitCaption(box);
     box.exec();
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])

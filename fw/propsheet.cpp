@@ -1,6 +1,7 @@
 #include "fw/propsheet.h"
 
-#include "fw/controls.h"
+#include "fw/buttons.h"
+#include "fw/combobox.h"
 #include "fw/msgbox.h"
 #include "plat/check.h"
 #include "plat/qt/cp1252.h"

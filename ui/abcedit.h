@@ -9,8 +9,8 @@
 
 #include <QPointer>
 
-#include "fw/controls.h"
 #include "fw/dialog.h"
+#include "fw/edits.h"
 #include "fw/wintimer.h"
 
 namespace ui {

@@ -2,6 +2,8 @@
 
 #include "fw/muldiv.h"
 #include "fw/printer.h"
+#include "fw/styles.h"
+#include "fw/winattr.h"
 #include "ui/winprint.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include <QRectF>
 
 #include "fw/command.h"
-#include "fw/controls.h"
+#include "fw/ctlfactory.h"
 #include "fw/dialog.h"
 #include "fw/readfile.h"
 #include "resources/ids.h"

@@ -1,5 +1,6 @@
 #include "ui/btnctl.h"
 
+#include "fw/buttons.h"
 #include "fw/command.h"
 #include "plat/qt/cp1252.h"
 

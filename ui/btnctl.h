@@ -11,8 +11,9 @@
 #include <QAbstractButton>
 #include <QImage>
 
-#include "fw/controls.h"
+#include "fw/ctlfactory.h"
 #include "fw/dialog.h"
+#include "fw/winattr.h"
 
 namespace ui {
 

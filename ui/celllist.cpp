@@ -4,6 +4,7 @@
 #include "fw/msgbox.h"
 #include "fw/muldiv.h"
 #include "fw/resmodule.h"
+#include "fw/winattr.h"
 #include "plat/qt/cp1252.h"
 #include "plat/util.h"
 

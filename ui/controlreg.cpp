@@ -1,7 +1,7 @@
 #include "ui/controlreg.h"
 
 #include "fw/colheader.h"
-#include "fw/controls.h"
+#include "fw/ctlfactory.h"
 #include "plat/qt/cp1252.h"
 #include "ui/bitmapwin.h"
 #include "ui/btnctl.h"

@@ -1,7 +1,8 @@
 #include "ui/layoutdlg.h"
 
-#include "fw/controls.h"
 #include "fw/muldiv.h"
+#include "fw/styles.h"
+#include "fw/winattr.h"
 #include "ui/controlreg.h"
 
 #include <algorithm>
@@ -75,7 +76,12 @@ QRect ConstrainedRect(int x, int y, int cx, int cy, fw::BaseUnits u, int dx, int
 
 namespace {
 
-// The measuring font: the template face at the point size as a cell height, bold.
+// The base units: measured on the template face at the point size as a cell height, bold, and
+// never smaller than those of the font the controls are drawn with. The template faces were
+// bitmap faces whose smallest size is the 8-point one, so the measuring font came out as large
+// as the control font and an 8-unit row held one line of it; on the scalable face that stands
+// in for them a cell of that height is a smaller font than the control font, and rows of 8
+// units cut the descenders of every label.
 fw::BaseUnits measureTemplate(const fw::DlgTemplateHeader& header) {
     QFont font;
     if (header.hasFont) {
@@ -85,7 +91,9 @@ fw::BaseUnits measureTemplate(const fw::DlgTemplateHeader& header) {
         lf.weight = 700;
         font = fw::makeFont(lf);
     }
-    return fw::measureBaseUnits(font);
+    fw::BaseUnits measured = fw::measureBaseUnits(font);
+    fw::BaseUnits drawn = fw::measureBaseUnits(TLayoutDialog::controlFont(header));
+    return {std::max(measured.x, drawn.x), std::max(measured.y, drawn.y)};
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "fw/command.h"
 #include "fw/muldiv.h"
+#include "fw/winattr.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 
 namespace ui {
 
@@ -21,7 +21,6 @@ using fw::MulDiv;
 
 namespace {
 constexpr int kScrollLimit = 32767;
-constexpr int kTrackInterval = 60; // ms between rows while the mouse is held outside the list
 } // namespace
 
 TListViewer::TListViewer(fw::TDialog* parent, int id) : QAbstractScrollArea(parent) {
@@ -51,12 +50,6 @@ void TListViewer::init(std::uint32_t style) {
     viewport()->setBackgroundRole(QPalette::Base);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
             [this](int action) { onScrollAction(action); });
-    m_trackTimer = new QTimer(this);
-    m_trackTimer->setInterval(kTrackInterval);
-    connect(m_trackTimer, &QTimer::timeout, this, [this] {
-        if (m_tracking)
-            trackTo(m_trackPoint);
-    });
 }
 
 void TListViewer::applyTemplate(const fw::DlgItemTemplate& item) {
@@ -511,32 +504,27 @@ void TListViewer::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
     if (e->modifiers() & Qt::ControlModifier)
         showCaretBar(true);
-    m_tracking = true;
     m_trackRow = -1;
     m_trackToggle = (e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::ShiftModifier);
-    m_trackPoint = e->position().toPoint();
-    trackTo(m_trackPoint);
+    m_drag.Begin(e->position().toPoint());
+    m_drag.MoveTo(e->position().toPoint());
 }
 
-void TListViewer::trackTo(QPoint p) {
+bool TListViewer::trackTo(QPoint p, TDragTracker::Side side) {
     if (m_rowCount == 0 || m_rowHeight <= 0)
-        return;
+        return false;
     int row;
-    if (p.y() < 0) {
+    if (side == TDragTracker::Side::Above) {
         row = std::max(m_caret - 1, 0);
-    } else if (p.y() >= viewport()->height()) {
+    } else if (side == TDragTracker::Side::Below) {
         row = std::min(m_caret + 1, m_rowCount - 1);
     } else {
         row = m_top + p.y() / m_rowHeight;
         row = std::min({row, m_top + m_visible - 1, m_rowCount - 1});
     }
-    bool outside = p.y() < 0 || p.y() >= viewport()->height();
-    if (outside && !m_trackTimer->isActive())
-        m_trackTimer->start();
-    else if (!outside)
-        m_trackTimer->stop();
-    if (row == m_trackRow && !outside)
-        return;
+    // Outside the list every repetition is a step, also onto the same row.
+    if (row == m_trackRow && side == TDragTracker::Side::Inside)
+        return true;
     m_trackRow = row;
     if (m_trackToggle) {
         if (m_selection.Contains(row))
@@ -548,28 +536,27 @@ void TListViewer::trackTo(QPoint p) {
         SelectOnly(row);
     }
     SetCaretRow(row, false);
+    return true;
 }
 
 void TListViewer::mouseMoveEvent(QMouseEvent* e) {
-    if (!m_tracking)
+    if (!m_drag.IsTracking())
         return;
     if (!(e->buttons() & Qt::LeftButton)) {
         endTracking();
         return;
     }
-    m_trackPoint = e->position().toPoint();
-    trackTo(m_trackPoint);
+    m_drag.MoveTo(e->position().toPoint());
 }
 
 void TListViewer::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && m_tracking)
+    if (e->button() == Qt::LeftButton && m_drag.IsTracking())
         endTracking();
     QAbstractScrollArea::mouseReleaseEvent(e);
 }
 
 void TListViewer::endTracking() {
-    m_tracking = false;
-    m_trackTimer->stop();
+    m_drag.End();
     if (m_trackRow >= 0 && m_trackRow < m_rowCount) {
         SelectOnly(m_trackRow);
         SetCaretRow(m_trackRow, false);

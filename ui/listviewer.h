@@ -12,11 +12,11 @@
 #include <QAbstractScrollArea>
 #include <QPointer>
 
-#include "fw/controls.h"
+#include "fw/ctlfactory.h"
 #include "fw/dialog.h"
+#include "fw/styles.h"
+#include "ui/dragtrack.h"
 #include "ui/selset.h"
-
-class QTimer;
 
 namespace ui {
 
@@ -112,7 +112,7 @@ private:
     void updateScrollBar();
     void scrollToTop(int top);
     void onScrollAction(int action);
-    void trackTo(QPoint viewportPoint);
+    bool trackTo(QPoint viewportPoint, TDragTracker::Side side);
     void endTracking();
     void showCaretBar(bool show);
 
@@ -128,11 +128,10 @@ private:
     bool m_setUp = false;
     bool m_measuring = false;
     bool m_settingBar = false;
-    bool m_tracking = false;
     int m_trackRow = -1;
-    QPoint m_trackPoint;
     bool m_trackToggle = false;
-    QTimer* m_trackTimer = nullptr;
+    TDragTracker m_drag{viewport(),
+                        [this](QPoint p, TDragTracker::Side side) { return trackTo(p, side); }};
     TSelectionSet m_selection;
     TSelectionSet::Iterator m_iterator{m_selection};
 };

@@ -4,6 +4,8 @@
 #include "fw/fonts.h"
 #include "fw/muldiv.h"
 #include "fw/resmodule.h"
+#include "fw/styles.h"
+#include "fw/winattr.h"
 #include "plat/qt/cp1252.h"
 #include "ui/celllist.h"
 #include "ui/listviewer.h"
@@ -19,7 +21,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -31,7 +32,6 @@ bool hasEntries(TTOCFileBase* m) {
     return m && m->Length() > 0;
 }
 constexpr int kTipMax = 127;
-constexpr int kTrackInterval = 60;
 } // namespace
 
 TTOCViewer::TTOCViewer(QWidget* parent, TTOCFileBase* model, const QRect& geometry)
@@ -115,12 +115,6 @@ void TTOCViewer::init() {
         m_settingBar = true;
         bar->setSliderPosition(m_model ? std::max(m_model->Distance(0, m_top), 0) : 0);
         m_settingBar = false;
-    });
-    m_trackTimer = new QTimer(this);
-    m_trackTimer->setInterval(kTrackInterval);
-    connect(m_trackTimer, &QTimer::timeout, this, [this] {
-        if (m_tracking)
-            trackTo(m_trackPoint);
     });
 }
 
@@ -307,7 +301,7 @@ void TTOCViewer::SetCurrent(int a, bool force, bool quiet) {
             scrollToEntry(m_model->Step(m_top, d + 1 - m_fullLines));
     }
     redrawEntry(a);
-    if (!m_tracking && !quiet && m_model->Mark(a))
+    if (!m_drag.IsTracking() && !quiet && m_model->Mark(a))
         post(PageChosen);
 }
 
@@ -502,8 +496,7 @@ void TTOCViewer::mousePressEvent(QMouseEvent* e) {
     }
     if (e->button() != Qt::LeftButton)
         return;
-    m_tracking = true;
-    m_trackPoint = p;
+    m_drag.Begin(p);
     if (entry >= 0) {
         SetCurrent(entry, false);
         int row = p.y() / m_lineHeight;
@@ -517,35 +510,26 @@ void TTOCViewer::mousePressEvent(QMouseEvent* e) {
     }
 }
 
-void TTOCViewer::trackTo(QPoint p) {
+bool TTOCViewer::trackTo(QPoint p, TDragTracker::Side side) {
     if (!hasEntries(m_model))
-        return;
-    bool above = p.y() < 0;
-    bool below = p.y() >= viewport()->height();
-    if (above)
+        return false;
+    if (side == TDragTracker::Side::Above)
         SetCurrent(m_model->PrevShown(m_current), false);
-    else if (below)
+    else if (side == TDragTracker::Side::Below)
         SetCurrent(m_model->NextShown(m_current), false);
     else if (int entry = EntryAt(p.y()); entry >= 0)
         SetCurrent(entry, false);
-    if ((above || below) && !m_trackTimer->isActive())
-        m_trackTimer->start();
-    else if (!above && !below)
-        m_trackTimer->stop();
+    return true;
 }
 
 void TTOCViewer::mouseMoveEvent(QMouseEvent* e) {
-    if (m_tracking && (e->buttons() & Qt::LeftButton)) {
-        m_trackPoint = e->position().toPoint();
-        trackTo(m_trackPoint);
-    }
+    if (e->buttons() & Qt::LeftButton)
+        m_drag.MoveTo(e->position().toPoint());
 }
 
 void TTOCViewer::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !m_tracking)
+    if (e->button() != Qt::LeftButton || !m_drag.End())
         return;
-    m_tracking = false;
-    m_trackTimer->stop();
     if (hasEntries(m_model) && m_model->Mark(m_current))
         post(PageChosen);
 }

@@ -11,11 +11,10 @@
 #include <QFont>
 #include <QImage>
 
-#include "fw/controls.h"
+#include "fw/ctlfactory.h"
 #include "fw/dialog.h"
+#include "ui/dragtrack.h"
 #include "ui/tocfile.h"
-
-class QTimer;
 
 namespace ui {
 
@@ -90,7 +89,7 @@ private:
     void redrawFrom(int entry);
     void ensureCurrentVisible();
     void afterTreeChange();
-    void trackTo(QPoint p);
+    bool trackTo(QPoint p, TDragTracker::Side side);
     void post(int code);
     int rowOf(int entry);
     void drawLine(QPainter& painter, int row, int entry);
@@ -110,12 +109,11 @@ private:
     int m_lineHeight = 1;
     int m_indent = 0;
     QImage m_glyphs[5]; // bitmaps 50 ... 54
-    bool m_tracking = false;
     bool m_inLines = false;
     bool m_setUp = false;
     bool m_settingBar = false;
-    QPoint m_trackPoint;
-    QTimer* m_trackTimer = nullptr;
+    TDragTracker m_drag{viewport(),
+                        [this](QPoint p, TDragTracker::Side side) { return trackTo(p, side); }};
 };
 
 } // namespace ui

@@ -1,9 +1,9 @@
 #include "ui/winprint.h"
 
-#include "fw/controls.h"
 #include "fw/dialog.h"
 #include "fw/fonts.h"
 #include "fw/muldiv.h"
+#include "fw/winattr.h"
 #include "plat/qt/cp1252.h"
 #include "plat/util.h"
 #include "ui/bitmapwin.h"

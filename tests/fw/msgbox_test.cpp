@@ -7,10 +7,18 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <stdexcept>
 
 namespace {
-QApplication& app() { return testing_support::qtApp(); }
+QApplication& app() {
+    return testing_support::qtApp();
+}
 } // namespace
 
 TEST(MessageBox, GoesThroughTheResponder) {
@@ -41,6 +49,44 @@ TEST(MessageBox, ModalDialogsCanBeAnswered) {
     EXPECT_EQ(fw::execModal(dialog), fw::IDOK);
     EXPECT_EQ(dialog.objectName(), "answered");
     fw::setModalResponder(nullptr);
+}
+
+// The box as it is shown: its width and title, and whether it was answered.
+struct ShownBox {
+    int width = -1;
+    QString title;
+    int titleBar = 0; // the style's title bar height, as wide as one of its buttons
+};
+
+ShownBox showBox(const std::string& caption, const std::string& text) {
+    ShownBox shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown.width = box->width();
+        shown.title = box->windowTitle();
+        shown.titleBar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+        box->defaultButton()->click();
+    });
+    EXPECT_EQ(fw::messageBox(nullptr, text, caption, fw::MB_OK | fw::MB_ICONERROR), fw::IDOK);
+    return shown;
+}
+
+// The title bar holds the caption beside its buttons: a short text does not make the box so
+// narrow that the caption reads "Tecora... -ROM". A caption too long for the screen is cut.
+TEST(MessageBox, IsWideEnoughForItsCaption) {
+    app();
+    QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    for (const char* caption : {"Tecora CD-ROM", "Tecora", "Terminate application"}) {
+        ShownBox box = showBox(caption, "No.");
+        EXPECT_EQ(box.title, caption);
+        // At least the caption and three title bar buttons.
+        EXPECT_GE(box.width, title.horizontalAdvance(caption) + 3 * box.titleBar) << caption;
+    }
+    int screen = QApplication::primaryScreen()->availableGeometry().width();
+    ShownBox wide = showBox(std::string(400, 'W'), "No.");
+    EXPECT_GT(wide.width, 0);
+    EXPECT_LE(wide.width, screen);
 }
 
 TEST(WaitCursor, IsRestoredWhenAnOperationThrows) {

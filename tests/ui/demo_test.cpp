@@ -11,7 +11,11 @@
 #include <QRadioButton>
 
 #include "fw/colheader.h"
+#include "fw/combobox.h"
+#include "fw/edits.h"
+#include "fw/listbox.h"
 #include "fw/msgbox.h"
+#include "fw/winattr.h"
 #include "ui/bitmapwin.h"
 #include "ui/btnctl.h"
 #include "ui/celllist.h"

@@ -14,9 +14,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "fw/controls.h"
+#include "fw/combobox.h"
 #include "fw/dialog.h"
+#include "fw/edits.h"
+#include "fw/listbox.h"
 #include "fw/msgbox.h"
+#include "fw/winattr.h"
 #include "ui/layoutdlg.h"
 
 namespace {

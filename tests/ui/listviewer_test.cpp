@@ -372,6 +372,52 @@ TEST_F(ListPage, MouseSelectsAndRightClickOpensTheMenu) {
     EXPECT_EQ(doubleClicks, 1);
 }
 
+// A drag follows the rows under the mouse, scrolls one row at a time while the mouse is held
+// below or above the list, and tells the selection once, when the button is released.
+TEST_F(ListPage, DraggingTracksRowsAndScrollsOutsideTheList) {
+    using uitest::leftMouse;
+    list->SetRowCount(100);
+    settle();
+    selChanges = 0;
+    QWidget* view = list->viewport();
+    int h = list->GetRowHeight();
+    int visible = list->GetVisibleRows();
+    ASSERT_GE(visible, 3);
+    auto rowPoint = [h](int viewRow) { return QPoint(10, viewRow * h + h / 2); };
+
+    leftMouse(view, QEvent::MouseButtonPress, rowPoint(1));
+    EXPECT_EQ(list->GetSelectedRow(), 1);
+    leftMouse(view, QEvent::MouseMove, rowPoint(2));
+    EXPECT_EQ(list->GetSelectedRow(), 2);
+    EXPECT_EQ(list->GetCaretRow(), 2);
+
+    leftMouse(view, QEvent::MouseMove, QPoint(10, view->height() + 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->GetCaretRow() >= visible + 3; }, 10000));
+    EXPECT_GT(list->GetTopRow(), 0); // the list scrolled along
+    EXPECT_EQ(list->GetSelectedRow(), list->GetCaretRow());
+
+    // Back inside: the row under the mouse, and no more scrolling.
+    leftMouse(view, QEvent::MouseMove, rowPoint(0));
+    int top = list->GetTopRow();
+    EXPECT_EQ(list->GetCaretRow(), top);
+    QTest::qWait(300);
+    EXPECT_EQ(list->GetTopRow(), top);
+    EXPECT_EQ(list->GetCaretRow(), top);
+
+    // Above the list: up one row at a time.
+    leftMouse(view, QEvent::MouseMove, QPoint(10, -5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->GetCaretRow() <= top - 2; }, 10000));
+    int last = list->GetCaretRow();
+    settle();
+    EXPECT_EQ(selChanges, 0);
+    leftMouse(view, QEvent::MouseButtonRelease, QPoint(10, -5), Qt::NoButton);
+    settle();
+    EXPECT_EQ(selChanges, 1);
+    EXPECT_EQ(list->GetSelectedRow(), last);
+    QTest::qWait(300);
+    EXPECT_EQ(list->GetCaretRow(), last); // the release ended the scrolling
+}
+
 // A list of its own, sized to show exactly five rows.
 class FiveRows : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <QPrinter>
 
 #include "fw/dialog.h"
+#include "fw/listbox.h"
 #include "fw/msgbox.h"
 #include "fw/printer.h"
 #include "support/tempdir.h"

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include "fw/command.h"
+#include "fw/winattr.h"
 #include "ui/listviewer.h"
 #include "ui/tocviewer.h"
 
@@ -101,6 +102,14 @@ TEST(OutlineModel, StepsAndDistancesOverShownEntries) {
     EXPECT_EQ(t.Distance(2, 9), 1); // from the next shown entry
     EXPECT_EQ(t.Distance(0, 2), 0); // a hidden entry cannot be reached
     EXPECT_EQ(t.Distance(7, 7), 0);
+}
+
+// An outline of page entries only, all on the top level.
+VectorToc pages(int count) {
+    std::vector<VectorToc::Entry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back({0x80, "Page " + std::to_string(i)});
+    return VectorToc(entries);
 }
 
 // The viewer's parent, counting its notifications.
@@ -217,10 +226,7 @@ TEST_F(TocViewerTest, ShowLevelOpensTheWayToAnEntryQuietly) {
 }
 
 TEST_F(TocViewerTest, AFlatOutlineNeverScrollsPastItsEnd) {
-    std::vector<VectorToc::Entry> entries;
-    for (int i = 0; i < 30; ++i)
-        entries.push_back({0x80, "Page " + std::to_string(i)});
-    VectorToc flat(entries);
+    VectorToc flat = pages(30);
     viewer->SetModel(&flat);
     settle();
     for (int i = 0; i < flat.Length(); ++i)
@@ -236,6 +242,42 @@ TEST_F(TocViewerTest, AFlatOutlineNeverScrollsPastItsEnd) {
     EXPECT_EQ(viewer->GetTop(), 0);
     viewer->SetCurrent(20, false);
     EXPECT_EQ(viewer->GetTop(), 20 + 1 - lines); // scrolled just far enough
+    viewer->SetModel(&toc);
+}
+
+// A drag moves the current entry with the mouse, one entry at a time while the mouse is held
+// below or above the viewer, and chooses the page entry it ends on only at the release.
+TEST_F(TocViewerTest, DraggingMovesTheCurrentEntryAndChoosesAtTheRelease) {
+    using uitest::leftMouse;
+    VectorToc flat = pages(30);
+    viewer->SetModel(&flat);
+    settle();
+    take();
+    QWidget* view = viewer->viewport();
+    int line = viewer->LineHeight();
+    auto linePoint = [line](int row) { return QPoint(200, row * line + line / 2); };
+
+    leftMouse(view, QEvent::MouseButtonPress, linePoint(1));
+    EXPECT_EQ(viewer->GetCurrent(), 1);
+    leftMouse(view, QEvent::MouseMove, linePoint(3));
+    EXPECT_EQ(viewer->GetCurrent(), 3);
+    leftMouse(view, QEvent::MouseMove, QPoint(200, view->height() + 5));
+    int lines = viewer->FullLines();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->GetCurrent() >= lines + 3; }, 10000));
+    EXPECT_GT(viewer->GetTop(), 0);
+    leftMouse(view, QEvent::MouseMove, linePoint(0));
+    int top = viewer->GetTop();
+    EXPECT_EQ(viewer->GetCurrent(), top);
+    QTest::qWait(300);
+    EXPECT_EQ(viewer->GetCurrent(), top); // inside again: no more steps
+    leftMouse(view, QEvent::MouseMove, QPoint(200, -5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->GetCurrent() <= top - 2; }, 10000));
+    EXPECT_TRUE(take().empty()); // nothing chosen while dragging
+    int current = viewer->GetCurrent();
+    leftMouse(view, QEvent::MouseButtonRelease, QPoint(200, -5), Qt::NoButton);
+    EXPECT_EQ(take(), std::vector<int>{100});
+    QTest::qWait(300);
+    EXPECT_EQ(viewer->GetCurrent(), current);
     viewer->SetModel(&toc);
 }
 

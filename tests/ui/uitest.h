@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include "fw/readfile.h"
 #include "fw/resmodule.h"
@@ -32,6 +35,14 @@ struct App {
 inline const fw::ResourceModule& resources() {
     static const fw::ResourceModule module(readBytes(UI_TEST_RES));
     return module;
+}
+
+// A left-button mouse event at p of w: a press, a release, or a move with the buttons held.
+inline void leftMouse(QWidget* w, QEvent::Type type, QPoint p,
+                      Qt::MouseButtons held = Qt::LeftButton) {
+    Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
 }
 
 // A read-only file over bytes held in memory.
