@@ -3,6 +3,7 @@
 #include "fw/resmodule.h"
 #include "fw/winattr.h"
 #include "plat/qt/cp1252.h"
+#include "resources/ids.h"
 
 #include <algorithm>
 #include <memory>
@@ -234,7 +235,7 @@ void postNotify(QWidget* control, int code, std::intptr_t param) {
 }
 
 void routeCommandEnable(QWidget* target, TCommandEnabler& ce) {
-    if (ce.id() == 65535) {
+    if (ce.id() == CM_MENU_CANCEL) {
         ce.enable(true);
         return;
     }
@@ -292,7 +293,7 @@ void attachMenuCommands(QMenu& menu, QWidget* owner) {
                      [&menu, guard] { enableMenu(menu, guard.data()); });
     QObject::connect(&menu, &QMenu::triggered, &menu, [guard](QAction* action) {
         int id = action->data().toInt();
-        if (id != 0 && id != 65535 && !guard.isNull())
+        if (id != 0 && id != CM_MENU_CANCEL && !guard.isNull())
             dispatchCommand(guard.data(), Command{id, 0, nullptr, 0});
     });
 }
@@ -326,9 +327,9 @@ int trackPopupMenu(QMenu& menu, const QPoint& globalPos, QWidget* owner) {
     } else if (QAction* action = menu.exec(globalPos)) {
         chosen = action->data().toInt();
     }
-    if (chosen != 0 && chosen != 65535 && (owner == nullptr || !guard.isNull()))
+    if (chosen != 0 && chosen != CM_MENU_CANCEL && (owner == nullptr || !guard.isNull()))
         dispatchCommand(guard.data(), Command{chosen, 0, nullptr, 0});
-    return chosen == 65535 ? 0 : chosen;
+    return chosen == CM_MENU_CANCEL ? 0 : chosen;
 }
 
 void setPopupResponder(PopupResponder responder) {

@@ -97,7 +97,7 @@ void sendNotify(QWidget* control, int code, std::intptr_t param = 0);
 void postNotify(QWidget* control, int code, std::intptr_t param = 0);
 
 // Asks the chain from target; when nobody decides, the command is disabled. The "Cancel" item
-// of the popup menus (65535) is always available.
+// of the popup menus (CM_MENU_CANCEL) is always available.
 void routeCommandEnable(QWidget* target, TCommandEnabler& ce);
 
 // Enablers for a menu item and for a button.

@@ -1,10 +1,13 @@
 // TCellListBox (window class "TCELLLISTBOX"): a TListViewer whose rows are divided into the
-// columns of a column header (dialog item 2200 of the parent; the columns' titles and initial
-// widths come from the hidden statics 2201, 2202, ...). A page's list class derives from it and
-// supplies the cell texts; a text "*" followed by a digit shows the check-mark picture (bitmap
-// 2510). Right-clicking selects the row under the mouse and opens the context menu, whose
-// commands go to the main frame's chain (the current page, then the shell).
+// columns of a column header (dialog item IDC_COLUMN_HEADER of the parent; the columns' titles
+// and initial widths come from the hidden statics IDC_COLUMN_TITLE, IDC_COLUMN_TITLE + 1, ...).
+// A page's list class derives from it and supplies the cell texts; a text "*" followed by a
+// digit shows the check-mark picture (IDB_CHECK_MARK). Right-clicking selects the row under the
+// mouse and opens the context menu, whose commands go to the main frame's chain (the current
+// page, then the shell).
 #pragma once
+
+#include "resources/ids.h"
 
 #include <functional>
 #include <string>
@@ -27,9 +30,9 @@ void PaintCellText(QPainter& painter, const QRect& cell, const QString& text,
 class TCellListBox : public TListViewer {
     Q_OBJECT
 public:
-    static constexpr int kHeaderId = 2200;
-    static constexpr int kFirstTitleId = 2201;
-    static constexpr unsigned kCheckMarkBitmap = 2510;
+    static constexpr int kHeaderId = IDC_COLUMN_HEADER;
+    static constexpr int kFirstTitleId = IDC_COLUMN_TITLE;
+    static constexpr unsigned kCheckMarkBitmap = IDB_CHECK_MARK;
     static constexpr int kCellTextSize = 255;
 
     TCellListBox(fw::TDialog* parent, int id);
@@ -41,7 +44,7 @@ public:
     void SetContextMenu(unsigned menuId) { m_menu = menuId; }
     unsigned GetContextMenu() const { return m_menu; }
 
-    // The header that holds the columns (the dialog's item 2200, or one of its own).
+    // The header that holds the columns (the dialog's item IDC_COLUMN_HEADER, or one of its own).
     fw::TColumnHeader* Header() const { return m_header.data(); }
     void SetHeader(fw::TColumnHeader* header);
     int ColumnCount() const;
@@ -51,9 +54,10 @@ public:
     // to their widths; k = -1 spreads all of them over the client width.
     void FitColumns(int k);
 
-    // The column's initial width: the width of the parent's item 2201 + column.
+    // The column's initial width: the width of the parent's item IDC_COLUMN_TITLE + column.
     virtual int GetColumnWidth(int column);
-    // The column's title: the text of the parent's item 2201 + column; 0 ends the columns.
+    // The column's title: the text of the parent's item IDC_COLUMN_TITLE + column; 0 ends the
+    // columns.
     virtual int GetColumnTitle(int column, char* buffer, int size);
     // The text of a cell, at most size characters and a terminator.
     virtual void GetCellText(int row, int column, char* buffer, int size) = 0;

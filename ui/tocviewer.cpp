@@ -81,8 +81,9 @@ void TTOCViewer::init() {
     const fw::ResourceModule& module = fw::ResourceModule::application();
     for (unsigned i = 0; i < 5; ++i)
         m_glyphs[i] = module.bitmap(kClosedBranch + i);
-    m_lineHeight = std::max({m_fontHeight + m_externalLeading, m_glyphs[kPageEntry - 50].height(),
-                             m_glyphs[kOpenSubBranch - 50].height(), 1});
+    m_lineHeight = std::max({m_fontHeight + m_externalLeading,
+                             m_glyphs[kPageEntry - IDB_GLYPH_CLOSED].height(),
+                             m_glyphs[kOpenSubBranch - IDB_GLYPH_CLOSED].height(), 1});
     m_indent = 3 * m_avgCharWidth;
 
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
@@ -323,8 +324,10 @@ void TTOCViewer::ShowLevel(int entry, int level, bool quiet) {
 
 QRect TTOCViewer::GlyphRect(int e, int row) {
     bool page = m_model->Mark(e);
-    const QImage& sizeFrom = page ? m_glyphs[kClosedBranch - 50] : m_glyphs[kOpenSubBranch - 50];
-    const QImage& heightFrom = page ? m_glyphs[kPageEntry - 50] : m_glyphs[kOpenSubBranch - 50];
+    const QImage& sizeFrom = page ? m_glyphs[kClosedBranch - IDB_GLYPH_CLOSED]
+                                  : m_glyphs[kOpenSubBranch - IDB_GLYPH_CLOSED];
+    const QImage& heightFrom = page ? m_glyphs[kPageEntry - IDB_GLYPH_CLOSED]
+                                    : m_glyphs[kOpenSubBranch - IDB_GLYPH_CLOSED];
     int left = m_model->Depth(e) * m_indent + m_leftMargin;
     int top = row * m_lineHeight + m_externalLeading;
     return QRect(left, top, sizeFrom.width() / 2, heightFrom.height());
@@ -362,9 +365,12 @@ void TTOCViewer::drawLine(QPainter& painter, int row, int e) {
     bool children = m.HasChildren(e);
     bool collapsed = children && m.ChildrenHidden(e);
     if (m.Mark(e))
-        image = &m_glyphs[(!children ? kPageEntry : collapsed ? kClosedBranch : kOpenBranch) - 50];
+        image = &m_glyphs[(!children   ? kPageEntry
+                           : collapsed ? kClosedBranch
+                                       : kOpenBranch) -
+                          IDB_GLYPH_CLOSED];
     else if (children)
-        image = &m_glyphs[(collapsed ? kClosedSubBranch : kOpenSubBranch) - 50];
+        image = &m_glyphs[(collapsed ? kClosedSubBranch : kOpenSubBranch) - IDB_GLYPH_CLOSED];
     if (image && !image->isNull()) {
         int cell = image->width() / 2;
         painter.drawImage(glyph.topLeft(), *image,

@@ -1,9 +1,9 @@
 // TTOCViewer (window class "TTocViewer"): shows an outline model (TTOCFileBase, not owned; it
 // must outlive the viewer), one line per shown entry, indented by depth, with the branch and
-// page glyphs (bitmaps 50-54, each a strip of two cells), and lets the user move, open and
-// close branches with the keyboard and mouse. It posts notification 100 to its parent when a
-// page entry becomes current and 101 for a click in the left margin, as commands with the
-// control's id. The tool tip over an entry's glyph shows the entry's text.
+// page glyphs (bitmaps IDB_GLYPH_CLOSED to IDB_GLYPH_PAGE, each a strip of two cells), and
+// lets the user move, open and close branches with the keyboard and mouse. It posts notification
+// 100 to its parent when a page entry becomes current and 101 for a click in the left margin, as
+// commands with the control's id. The tool tip over an entry's glyph shows the entry's text.
 // User-interface thread only.
 #pragma once
 
@@ -13,6 +13,7 @@
 
 #include "fw/ctlfactory.h"
 #include "fw/dialog.h"
+#include "resources/ids.h"
 #include "ui/dragtrack.h"
 #include "ui/tocfile.h"
 
@@ -23,11 +24,11 @@ class TTOCViewer : public QAbstractScrollArea, public fw::TemplateControl {
 public:
     enum Notify : int { PageChosen = 100, MarginClicked = 101 };
     enum Glyph : unsigned {
-        kClosedBranch = 50,
-        kOpenBranch = 51,
-        kOpenSubBranch = 52,
-        kClosedSubBranch = 53,
-        kPageEntry = 54,
+        kClosedBranch = IDB_GLYPH_CLOSED,
+        kOpenBranch = IDB_GLYPH_OPEN,
+        kOpenSubBranch = IDB_GLYPH_OPEN_SUB,
+        kClosedSubBranch = IDB_GLYPH_CLOSED_SUB,
+        kPageEntry = IDB_GLYPH_PAGE,
     };
 
     TTOCViewer(QWidget* parent, TTOCFileBase* model, const QRect& geometry);
@@ -108,7 +109,7 @@ private:
     int m_avgCharWidth = 0;
     int m_lineHeight = 1;
     int m_indent = 0;
-    QImage m_glyphs[5]; // bitmaps 50 ... 54
+    QImage m_glyphs[5]; // bitmaps IDB_GLYPH_CLOSED ... IDB_GLYPH_PAGE
     bool m_inLines = false;
     bool m_setUp = false;
     bool m_settingBar = false;
