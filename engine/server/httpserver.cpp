@@ -558,15 +558,9 @@ struct HttpServer::Impl {
             return true;
         }
         std::size_t length = 0;
-        for (const auto& [name, value] : head.fields) {
-            if (!equalsAscii(name, "Content-Length"))
-                continue;
-            std::size_t n = 0;
-            if (!wire::parseContentLength(value, SIZE_MAX / 2, n) || (length != 0 && n != length)) {
-                refuse(s, 400, "malformed request\n");
-                return true;
-            }
-            length = n;
+        if (wire::statedLength(head, SIZE_MAX / 2, length) == wire::StatedLength::INVALID) {
+            refuse(s, 400, "malformed request\n");
+            return true;
         }
         if (length > wire::MAX_REQUEST_BYTES) {
             refuse(s, 413, "request too large\n");

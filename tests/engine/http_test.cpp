@@ -146,6 +146,36 @@ TEST(HttpHead, ResponsesAndConnectionRules) {
     }
 }
 
+TEST(HttpHead, SeveralLengthsMustAllStateTheSame) {
+    using wire::StatedLength;
+    struct Case {
+        const char* fields;
+        StatedLength result;
+        std::size_t length;
+    } cases[] = {
+        {"", StatedLength::NONE, 0},
+        {"Content-Length: 12\r\n", StatedLength::STATED, 12},
+        {"Content-Length: 12\r\ncontent-length: 12\r\n", StatedLength::STATED, 12},
+        {"Content-Length: 12\r\nContent-Length: 012\r\n", StatedLength::STATED, 12},
+        {"Content-Length: 0\r\nContent-Length: 12\r\n", StatedLength::INVALID, 0},
+        {"Content-Length: 12\r\nContent-Length: 0\r\n", StatedLength::INVALID, 0},
+        {"Content-Length: 12\r\nX: y\r\nContent-Length: 13\r\n", StatedLength::INVALID, 0},
+        {"Content-Length: 12, 12\r\n", StatedLength::INVALID, 0},
+        {"Content-Length: 12\r\nContent-Length: x\r\n", StatedLength::INVALID, 0},
+        {"Content-Length: 1001\r\n", StatedLength::INVALID, 0},
+    };
+    for (const Case& c : cases) {
+        wire::HttpHead head;
+        std::string text = std::string("POST / HTTP/1.1\r\n") + c.fields + "\r\n";
+        ASSERT_EQ(wire::parseRequestHead(text, head), HeadParse::COMPLETE) << c.fields;
+        std::size_t length = 0;
+        EXPECT_EQ(wire::statedLength(head, 1000, length), c.result) << c.fields;
+        if (c.result == StatedLength::STATED) {
+            EXPECT_EQ(length, c.length) << c.fields;
+        }
+    }
+}
+
 TEST(HttpQuery, ParametersAreDecodedAndBadEscapesRefused) {
     std::vector<std::pair<std::string, std::string>> p;
     ASSERT_TRUE(server::parseQuery("name=%3A1%3A1%3APAGES1%5CA.PDF&q=a+b&&flag&e=", p));

@@ -359,6 +359,11 @@ TEST_F(Server, AnswersMalformedAndOversizedRequestsAndStaysUp) {
         {"negative length", "POST /v1/count HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
         {"two lengths",
          "POST /v1/count HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
+        // A proxy in front might frame the request by the other one.
+        {"a zero length, then another",
+         "GET /v1/health HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\nabcde", 400},
+        {"a length, then zero",
+         "GET /v1/health HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 0\r\n\r\nabcde", 400},
         {"length of twenty digits",
          "POST /v1/count HTTP/1.1\r\nContent-Length: 18446744073709551617\r\n\r\n", 400},
         {"bare line feeds", "GET /v1/health HTTP/1.1\nHost: x\n\n", 400},
