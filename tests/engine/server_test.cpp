@@ -256,6 +256,12 @@ TEST_F(Server, ServesDocumentsOnlyFromInsideTheirDisc) {
         {":1:3:PAGES3\\ABCDEFG.PDF", 404, nullptr},
         {":1:1:PAGES1", 404, nullptr},
         {":1:1:PIPE.PDF", 404, nullptr},
+        // A file is not a directory: nothing comes after its name.
+        {":1:1:INFO.QZL/", 404, nullptr},
+        {":1:1:INFO.QZL/.", 404, nullptr},
+        {":1:1:PAGES1\\ABCDEFG.PDF\\", 404, nullptr},
+        {":1:1:PAGES1\\ABCDEFG.PDF\\.\\", 404, nullptr},
+        {":1:1:PAGES1\\ABCDEFG.PDF\\x", 404, nullptr},
         {":1:1:..\\secret.txt", 403, nullptr},
         {":1:1:PAGES1\\..\\..\\secret.txt", 403, nullptr},
         {":1:1:PAGES1/../INSIDE.PDF", 403, nullptr},
