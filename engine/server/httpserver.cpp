@@ -173,10 +173,15 @@ enum class Phase {
     READING,   // a request has begun
     WRITING,   // a reply is going out
     LINGERING, // after an error reply: reading until the client stops, then closing
+    LATER,     // waiting for a later reply (held by no worker, not in the epoll set's wait)
 };
 
 // What serving a connection waits for next.
-enum class Wait { IN, OUT, CLOSE };
+enum class Wait { IN, OUT, CLOSE, LATER };
+
+// Where a later reply stands: asked for by the handler on the worker that still serves the
+// connection, or waited for by the connection alone.
+enum class Later { NONE, PENDING, PARKED };
 
 // What a read or a write came to.
 enum class Io { DONE, WANT_IN, WANT_OUT, END, FAILED };
@@ -205,6 +210,19 @@ struct Slot {
     bool closeAfter = false;
     bool continued = false; // "100 Continue" sent for the request being read
     std::size_t lingered = 0;
+
+    // A later reply: the serial tells the request it is for from any before it.
+    Later later = Later::NONE;
+    std::uint32_t laterSerial = 0;
+    Clock::time_point laterDeadline;
+    std::unique_ptr<HttpResponse> laterReply; // given while PENDING
+    bool laterHeadOnly = false, laterClose = false;
+};
+
+// What a later reply's object holds of its server: the server clears it when it goes.
+struct Anchor {
+    std::mutex mutex;
+    HttpServer::Impl* impl = nullptr;
 };
 
 } // namespace
@@ -227,11 +245,37 @@ bool parseQuery(std::string_view query, std::vector<std::pair<std::string, std::
     return true;
 }
 
+class SlotLaterReply final : public LaterReply {
+public:
+    SlotLaterReply(std::shared_ptr<Anchor> anchor, std::uint32_t index, std::uint32_t generation,
+                   std::uint32_t serial)
+        : m_anchor(std::move(anchor)), m_index(index), m_generation(generation), m_serial(serial) {}
+    ~SlotLaterReply() override {
+        if (!m_answered) {
+            HttpResponse res;
+            res.text(503, "not answered\n");
+            deliver(std::move(res));
+        }
+    }
+    void answer(HttpResponse res) override {
+        if (!m_answered.exchange(true))
+            deliver(std::move(res));
+    }
+
+private:
+    void deliver(HttpResponse res);
+
+    std::shared_ptr<Anchor> m_anchor;
+    const std::uint32_t m_index, m_generation, m_serial;
+    std::atomic<bool> m_answered{false};
+};
+
 struct HttpServer::Impl {
     HttpServerOptions options;
     Handler handler;
     SSL_CTX* tls = nullptr;
     int listener = -1, epoll = -1, stopper = -1;
+    std::shared_ptr<Anchor> anchor = std::make_shared<Anchor>();
 
     std::vector<std::unique_ptr<Slot>> slots;
     std::mutex freeMutex;
@@ -243,6 +287,10 @@ struct HttpServer::Impl {
     std::condition_variable sweepWake;
 
     ~Impl() {
+        {
+            std::lock_guard lock(anchor->mutex);
+            anchor->impl = nullptr;
+        }
         for (auto& s : slots)
             if (s->open)
                 closeSlot(*s);
@@ -280,6 +328,8 @@ struct HttpServer::Impl {
         s.in.trim();
         s.out.trim();
         s.open = s.armed = false;
+        s.later = Later::NONE;
+        s.laterReply.reset();
         ++s.generation;
         std::lock_guard lock(freeMutex);
         freeSlots.push_back(s.index);
@@ -289,6 +339,16 @@ struct HttpServer::Impl {
         }
     }
 
+    // With s.mutex held: the connection waits in the epoll set (or is closed).
+    void arm(Slot& s, Wait wait) {
+        epoll_event ev{};
+        ev.events = (wait == Wait::IN ? EPOLLIN : EPOLLOUT) | EPOLLONESHOT;
+        ev.data.u64 = tag(s);
+        s.armed = true;
+        if (::epoll_ctl(epoll, EPOLL_CTL_MOD, s.fd, &ev) != 0)
+            closeSlot(s);
+    }
+
     // Arms the connection for what it waits for, or closes it; the worker gives it up.
     void settle(Slot& s, Wait wait) {
         std::lock_guard lock(s.mutex);
@@ -296,12 +356,39 @@ struct HttpServer::Impl {
             closeSlot(s);
             return;
         }
-        epoll_event ev{};
-        ev.events = (wait == Wait::IN ? EPOLLIN : EPOLLOUT) | EPOLLONESHOT;
-        ev.data.u64 = tag(s);
-        s.armed = true;
-        if (::epoll_ctl(epoll, EPOLL_CTL_MOD, s.fd, &ev) != 0)
-            closeSlot(s);
+        if (wait == Wait::LATER) {
+            if (s.laterReply != nullptr) { // given while the worker still served it
+                giveLater(s, *s.laterReply);
+            } else {
+                s.later = Later::PARKED;
+                s.deadline = s.laterDeadline;
+            }
+            return;
+        }
+        arm(s, wait);
+    }
+
+    // With s.mutex held and no worker on it: the later reply goes out.
+    void giveLater(Slot& s, HttpResponse& res) {
+        s.later = Later::NONE;
+        ++s.laterSerial; // any other answer to the same request is too late
+        queueReply(s, res, s.laterHeadOnly, s.laterClose || res.close || stopping);
+        s.laterReply.reset();
+        arm(s, Wait::OUT);
+    }
+
+    void answerLater(std::uint32_t index, std::uint32_t generation, std::uint32_t serial,
+                     HttpResponse res) {
+        if (index >= slots.size())
+            return;
+        Slot& s = *slots[index];
+        std::lock_guard lock(s.mutex);
+        if (!s.open || s.generation != generation || s.laterSerial != serial)
+            return;
+        if (s.later == Later::PENDING)
+            s.laterReply = std::make_unique<HttpResponse>(std::move(res));
+        else if (s.later == Later::PARKED)
+            giveLater(s, res);
     }
 
     void accept() {
@@ -509,6 +596,15 @@ struct HttpServer::Impl {
         req.query = q == std::string_view::npos ? std::string_view() : head.target.substr(q + 1);
         req.head = &head;
         req.body = s.in.view().substr(head.length, bodyLength);
+        bool later = false;
+        req.later = [&](std::chrono::milliseconds limit) -> std::shared_ptr<LaterReply> {
+            std::lock_guard lock(s.mutex);
+            later = true;
+            s.later = Later::PENDING;
+            s.laterDeadline = Clock::now() + limit;
+            s.laterReply.reset();
+            return std::make_shared<SlotLaterReply>(anchor, s.index, s.generation, ++s.laterSerial);
+        };
         HttpResponse res;
         try {
             handler(req, res);
@@ -520,6 +616,28 @@ struct HttpServer::Impl {
         }
         bool close = res.close || !head.keepAlive() || stopping;
         std::size_t used = head.length + bodyLength;
+        if (later) {
+            if (res.file >= 0)
+                ::close(res.file);
+            std::unique_ptr<HttpResponse> given;
+            {
+                std::lock_guard lock(s.mutex);
+                s.laterHeadOnly = req.headOnly;
+                s.laterClose = !head.keepAlive();
+                if (s.later == Later::PENDING && s.laterReply != nullptr) {
+                    given = std::move(s.laterReply);
+                    s.later = Later::NONE;
+                    ++s.laterSerial;
+                }
+            }
+            s.in.consume(used);
+            s.continued = false;
+            if (given != nullptr)
+                queueReply(s, *given, req.headOnly, given->close || close);
+            else
+                s.phase = Phase::LATER; // settle() parks it, or sends what came meanwhile
+            return;
+        }
         queueReply(s, res, req.headOnly, close);
         s.in.consume(used);
         s.continued = false;
@@ -596,6 +714,8 @@ struct HttpServer::Impl {
     Wait serve(Slot& s) {
         for (;;) {
             switch (s.phase) {
+            case Phase::LATER:
+                return Wait::LATER;
             case Phase::HANDSHAKE: {
                 ERR_clear_error();
                 int r = SSL_accept(s.ssl);
@@ -711,8 +831,15 @@ struct HttpServer::Impl {
             auto now = Clock::now();
             for (auto& slot : slots) {
                 std::lock_guard lock(slot->mutex);
-                if (slot->open && slot->armed && slot->deadline <= now)
+                if (!slot->open || slot->deadline > now)
+                    continue;
+                if (slot->armed) {
                     closeSlot(*slot);
+                } else if (slot->later == Later::PARKED) {
+                    HttpResponse res;
+                    res.text(503, "not answered in time\n");
+                    giveLater(*slot, res);
+                }
             }
             std::lock_guard lock(freeMutex);
             if (listenerPaused && !freeSlots.empty() && !stopping) {
@@ -723,7 +850,14 @@ struct HttpServer::Impl {
     }
 };
 
+void SlotLaterReply::deliver(HttpResponse res) {
+    std::lock_guard lock(m_anchor->mutex);
+    if (m_anchor->impl != nullptr)
+        m_anchor->impl->answerLater(m_index, m_generation, m_serial, std::move(res));
+}
+
 HttpServer::HttpServer(HttpServerOptions options, Handler handler) : m(new Impl) {
+    m->anchor->impl = m.get();
     m->options = std::move(options);
     m->options.threads = std::max<std::size_t>(m->options.threads, 1);
     m->options.connections = std::max<std::size_t>(m->options.connections, 1);

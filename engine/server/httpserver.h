@@ -25,6 +25,18 @@
 
 namespace kordata::server {
 
+struct HttpResponse;
+
+// The reply to a request that waits on work of its own (a rescan), given after the handler has
+// returned, from any thread: meanwhile the connection holds no worker. Only the first answer
+// counts. One not given within the time the handler stated, or dropped unanswered, is answered
+// 503 by the server.
+class LaterReply {
+public:
+    virtual ~LaterReply() = default;
+    virtual void answer(HttpResponse res) = 0;
+};
+
 struct HttpRequest {
     std::string_view method; // "GET", "POST"; a HEAD request comes as "GET"
     std::string_view path;   // the target up to '?'
@@ -32,6 +44,9 @@ struct HttpRequest {
     const wire::HttpHead* head = nullptr;
     std::string_view body;
     bool headOnly = false; // HEAD: the reply's body is not sent
+    // Makes the reply a later one, given within `limit`; the handler's response is then not
+    // used. The views above are valid only until the handler returns.
+    std::function<std::shared_ptr<LaterReply>(std::chrono::milliseconds limit)> later;
 
     std::string_view field(std::string_view name) const { return head->field(name); }
 };
@@ -81,8 +96,9 @@ public:
     // Ends run(): requests being handled are answered, then every connection is closed.
     void stop();
 
+    struct Impl; // in httpserver.cpp
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> m;
 };
 

@@ -197,8 +197,15 @@ void route(DataService& service, const HttpRequest& req, HttpResponse& res) {
         if (allow({"GET", "POST"}))
             serveQuery(req, res, [&](std::string_view b) { return service.read(b); });
     } else if (path == wire::PATH_RESCAN) {
-        if (allow({"POST"}))
-            setBinary(res, service.rescan());
+        if (allow({"POST"})) {
+            // Answered once the discs were looked for; the connection waits without a worker.
+            std::shared_ptr<LaterReply> later = req.later(service.options().requestTime);
+            service.rescan([later](Reply reply) {
+                HttpResponse given;
+                setBinary(given, std::move(reply));
+                later->answer(std::move(given));
+            });
+        }
     } else if (path == wire::PATH_DOCUMENT) {
         if (allow({"GET"}))
             serveDocument(service, req, res);

@@ -30,7 +30,17 @@ Reply number(std::int64_t value) {
 
 DataService::DataService(std::unique_ptr<LocalTransport> transport, ServiceOptions options)
     : m_transport(std::move(transport)), m_options(options),
-      m_lastRescan(std::chrono::steady_clock::now()) {}
+      m_lastRescan(Clock::now().time_since_epoch().count()) {}
+
+DataService::~DataService() {
+    {
+        std::lock_guard lock(m_rescanMutex);
+        m_stopping = true;
+    }
+    m_rescanWake.notify_all();
+    if (m_rescanThread.joinable())
+        m_rescanThread.join();
+}
 
 DiscSummary DataService::discs() {
     return m_transport->core()->summary();
@@ -42,17 +52,51 @@ Reply DataService::catalogue() {
     return Reply{200, wire::encodeCatalogue(core->catalogue(), core->summary())};
 }
 
-Reply DataService::rescan() {
+bool DataService::rescannedLately(Clock::time_point now) const {
+    return now - Clock::time_point(Clock::duration(m_lastRescan.load())) < m_options.rescanInterval;
+}
+
+void DataService::rescan(std::function<void(Reply)> done) {
     ++m_requests;
-    std::lock_guard lock(m_rescanMutex);
-    auto now = std::chrono::steady_clock::now();
     // Clients may ask as often as they like; the discs are looked for at most once per
-    // interval, and a request meanwhile is answered by the last look.
-    if (now - m_lastRescan < m_options.rescanInterval)
-        return number(0);
-    int rc = m_transport->rescan();
-    m_lastRescan = std::chrono::steady_clock::now();
-    return number(rc);
+    // interval, and a request meanwhile is answered by the last look. That is decided before
+    // any lock, so that such requests never wait for a rescan.
+    if (!m_rescanBusy && rescannedLately(Clock::now())) {
+        done(number(0));
+        return;
+    }
+    {
+        std::lock_guard lock(m_rescanMutex);
+        if (!m_stopping) {
+            m_rescanWaiters.push_back(std::move(done));
+            m_rescanBusy = true;
+            if (!m_rescanThread.joinable())
+                m_rescanThread = std::thread([this] { rescanLoop(); });
+        }
+    }
+    m_rescanWake.notify_one();
+}
+
+void DataService::rescanLoop() {
+    std::unique_lock lock(m_rescanMutex);
+    for (;;) {
+        m_rescanWake.wait(lock, [this] { return m_stopping || !m_rescanWaiters.empty(); });
+        if (m_stopping)
+            return; // the waiting requests' connections are closed by the server's end
+        std::vector<std::function<void(Reply)>> waiters = std::move(m_rescanWaiters);
+        m_rescanWaiters.clear();
+        int rc = 0;
+        bool run = !rescannedLately(Clock::now());
+        lock.unlock();
+        if (run) {
+            rc = m_transport->rescan(); // the old disc set serves until this returns
+            m_lastRescan = Clock::now().time_since_epoch().count();
+        }
+        for (auto& done : waiters)
+            done(number(rc));
+        lock.lock();
+        m_rescanBusy = !m_rescanWaiters.empty();
+    }
 }
 
 Reply DataService::count(std::string_view body) {
