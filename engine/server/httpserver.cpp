@@ -1,5 +1,7 @@
 #include "engine/server/httpserver.h"
 
+#include "engine/server/sockets.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -34,6 +36,9 @@ constexpr std::size_t READ_CHUNK = 16384;
 constexpr std::size_t BODY_CHUNK = 262144;
 constexpr std::size_t FILE_CHUNK = 65536;
 constexpr std::size_t KEPT_BUFFER = 1u << 20; // larger buffers are let go once empty
+// Unsent bytes a socket takes before it reports no room: a client's reading frees room at its
+// own pace, and the server writes again as soon as it has read that much.
+constexpr int UNSENT_LIMIT = 131072;
 constexpr std::chrono::milliseconds SWEEP_INTERVAL{100};
 // After an error reply the connection is closed only once the client has stopped sending (or
 // after this long, or this many bytes), so that its unread bytes do not reset the connection
@@ -208,7 +213,8 @@ struct Slot {
     int file = -1;
     std::uint64_t fileOffset = 0, fileLeft = 0;
     bool closeAfter = false;
-    bool continued = false; // "100 Continue" sent for the request being read
+    std::uint64_t acknowledged = 0; // of the output, when the reply's deadline was last set
+    bool continued = false;         // "100 Continue" sent for the request being read
     std::size_t lingered = 0;
 
     // A later reply: the serial tells the request it is for from any before it.
@@ -418,6 +424,7 @@ struct HttpServer::Impl {
             }
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &UNSENT_LIMIT, sizeof UNSENT_LIMIT);
             Slot& s = *slots[index];
             std::lock_guard lock(s.mutex);
             s.fd = fd;
@@ -576,6 +583,20 @@ struct HttpServer::Impl {
         s.closeAfter = close;
         s.phase = Phase::WRITING;
         s.deadline = Clock::now() + options.timeout;
+        s.acknowledged = bytesAcknowledged(s.fd).value_or(0);
+    }
+
+    // With s.mutex held, its deadline passed while it writes: whether the client has taken
+    // any of the reply since the deadline was set (then it is set again). What counts is what
+    // the client's side acknowledged, not whether the socket had room for more: a client that
+    // reads slowly frees room slowly, and the server may not hear of it for long.
+    bool progressed(Slot& s, Clock::time_point now) {
+        std::optional<std::uint64_t> acknowledged = bytesAcknowledged(s.fd);
+        if (s.phase != Phase::WRITING || !acknowledged || *acknowledged <= s.acknowledged)
+            return false;
+        s.acknowledged = *acknowledged;
+        s.deadline = now + options.timeout;
+        return true;
     }
 
     // An error that ends the connection: what was read of the request is dropped.
@@ -822,7 +843,7 @@ struct HttpServer::Impl {
     }
 
     // Closes the connections whose time is up (idle, a request that is slow to come, a
-    // client that stops reading its reply, a handshake that stalls), and takes up accepting
+    // client that stops taking its reply, a handshake that stalls), and takes up accepting
     // again after the process ran out of descriptors.
     void sweep() {
         std::unique_lock wait(sweepMutex);
@@ -834,7 +855,8 @@ struct HttpServer::Impl {
                 if (!slot->open || slot->deadline > now)
                     continue;
                 if (slot->armed) {
-                    closeSlot(*slot);
+                    if (!progressed(*slot, now))
+                        closeSlot(*slot);
                 } else if (slot->later == Later::PARKED) {
                     HttpResponse res;
                     res.text(503, "not answered in time\n");

@@ -3,13 +3,16 @@
 // slowly, a connection from another loopback address.
 #pragma once
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace engine_test {
@@ -82,6 +85,42 @@ public:
             total += n;
         }
         return -1; // still open
+    }
+
+    // A reply's body read as a client on a slow link reads it: at once up to byte `slowFrom`,
+    // then `slowBytes` bytes at `bytesPerSecond`, then the rest at once, until `total` bytes
+    // have come or the server closes or stays silent for three seconds; the body bytes read.
+    std::size_t readBodySlowly(std::size_t total, std::size_t slowFrom, std::size_t slowBytes,
+                               double bytesPerSecond) {
+        std::size_t got = 0;
+        bool inBody = false;
+        auto slowStart = std::chrono::steady_clock::now();
+        char buffer[16384];
+        while (got < total && readable(3000)) {
+            std::size_t want = sizeof buffer;
+            if (inBody && got >= slowFrom && got < slowFrom + slowBytes)
+                want = std::min(want, slowFrom + slowBytes - got);
+            ssize_t n = ::recv(m_fd, buffer, want, 0);
+            if (n <= 0)
+                break;
+            if (!inBody) {
+                m_pending.append(buffer, static_cast<std::size_t>(n));
+                std::size_t end = m_pending.find("\r\n\r\n");
+                if (end == std::string::npos)
+                    continue;
+                got = m_pending.size() - end - 4;
+                m_pending.clear();
+                inBody = true;
+            } else {
+                got += static_cast<std::size_t>(n);
+            }
+            if (got <= slowFrom)
+                slowStart = std::chrono::steady_clock::now();
+            else if (got <= slowFrom + slowBytes)
+                std::this_thread::sleep_until(
+                    slowStart + std::chrono::duration<double>((got - slowFrom) / bytesPerSecond));
+        }
+        return got;
     }
 
     struct Reply {

@@ -461,15 +461,23 @@ TEST_F(Server, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
     EXPECT_EQ(kept.next().status, 200);
 }
 
-TEST_F(Server, ClosesConnectionsThatTheClientLeavesHalfDone) {
+TEST_F(Server, ClosesConnectionsThatTheClientLeavesHalfDoneAndServesSlowReaders) {
     // The server runs with --timeout 1: a request that stops halfway, a connection that
     // sends nothing, and a reply that is never read are all given up, while others are served.
+    // A client that reads a large document slowly but without a pause of that long gets all
+    // of it, however seldom its reading leaves the server room to write.
+    const std::string large = "GET /v1/document?name=:1:1:PAGES1%5CLARGE.PDF HTTP/1.1\r\n\r\n";
     RawConnection idle(s_server->port());
     RawConnection half(s_server->port());
     RawConnection stalled(s_server->port(), 65536);
-    ASSERT_TRUE(idle.connected() && half.connected() && stalled.connected());
+    RawConnection slow(s_server->port());
+    ASSERT_TRUE(idle.connected() && half.connected() && stalled.connected() && slow.connected());
     ASSERT_TRUE(half.send("GET /v1/health HTTP/1.1\r\nHost:"));
-    ASSERT_TRUE(stalled.send("GET /v1/document?name=:1:1:PAGES1%5CLARGE.PDF HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(stalled.send(large));
+    ASSERT_TRUE(slow.send(large));
+    std::size_t slowGot = 0;
+    std::thread slowReader(
+        [&] { slowGot = slow.readBodySlowly(LARGE_DOCUMENT, 2u << 20, 1200000, 600e3); });
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_TRUE(healthy());
     EXPECT_EQ(idle.drain(3000), 0);
@@ -477,6 +485,8 @@ TEST_F(Server, ClosesConnectionsThatTheClientLeavesHalfDone) {
     long got = stalled.drain(3000);
     EXPECT_GE(got, 0) << "the stalled reply's connection was closed";
     EXPECT_LT(got, static_cast<long>(LARGE_DOCUMENT));
+    slowReader.join();
+    EXPECT_EQ(slowGot, LARGE_DOCUMENT) << "the slow reader was cut off";
     EXPECT_TRUE(s_server->running());
 }
 
