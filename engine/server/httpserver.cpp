@@ -1,6 +1,6 @@
 #include "engine/server/httpserver.h"
 
-#include "engine/server/sockets.h"
+#include "engine/server/host.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -15,11 +15,13 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace kordata::server {
 namespace {
@@ -206,8 +208,15 @@ struct Slot {
 
     int fd = -1;
     SSL* ssl = nullptr;
+    PeerKey peer;
     Phase phase = Phase::IDLE;
     Clock::time_point deadline;
+    // Since when the connection has waited for a request (opened, or its last reply sent):
+    // when every slot is taken, the one that has waited longest gives way.
+    Clock::time_point waiting;
+    Clock::time_point firstByte; // of the request being read
+    bool fresh = true;           // no request yet: its first head is due from the opening
+    bool headDone = false;       // the request being read waits for its body only
     Buffer in, out;
     wire::HttpHead head;
     int file = -1;
@@ -284,9 +293,12 @@ struct HttpServer::Impl {
     std::shared_ptr<Anchor> anchor = std::make_shared<Anchor>();
 
     std::vector<std::unique_ptr<Slot>> slots;
+    std::chrono::milliseconds headTime{0}; // the head timeout, within the timeout
+    // The slots not in use and the connections open per peer.
     std::mutex freeMutex;
     std::vector<std::uint32_t> freeSlots;
-    bool listenerPaused = false; // every slot taken, or no descriptor left: not accepting
+    std::unordered_map<PeerKey, std::size_t, PeerKeyHash> peers;
+    bool listenerPaused = false; // every slot busy, or no descriptor left: not accepting
 
     std::atomic<bool> stopping{false};
     std::mutex sweepMutex;
@@ -329,6 +341,7 @@ struct HttpServer::Impl {
         ::close(s.fd);
         s.fd = s.file = -1;
         s.fileLeft = 0;
+        s.headDone = false;
         s.in.clear();
         s.out.clear();
         s.in.trim();
@@ -338,7 +351,14 @@ struct HttpServer::Impl {
         s.laterReply.reset();
         ++s.generation;
         std::lock_guard lock(freeMutex);
-        freeSlots.push_back(s.index);
+        if (auto peer = peers.find(s.peer); peer != peers.end() && --peer->second == 0)
+            peers.erase(peer);
+        releaseSlot(s.index);
+    }
+
+    // With freeMutex held: the slot is free again, and the listener accepts if it paused.
+    void releaseSlot(std::uint32_t index) {
+        freeSlots.push_back(index);
         if (listenerPaused && !stopping) {
             listenerPaused = false;
             armListener();
@@ -397,23 +417,113 @@ struct HttpServer::Impl {
             giveLater(s, res);
     }
 
-    void accept() {
+    // A connection that may give way to a new one: it waits for a request (or a TLS
+    // handshake, or the rest of a head) in the epoll set, with nothing of a reply pending.
+    static bool idle(const Slot& s) {
+        return s.open && s.armed &&
+               (s.phase == Phase::HANDSHAKE || s.phase == Phase::IDLE ||
+                (s.phase == Phase::READING && !s.headDone));
+    }
+
+    // Closes the idle connection that has waited longest (of peer, when given); false when
+    // there is none. Connections being served are passed over, not waited for.
+    bool evictOldestIdle(const PeerKey* peer) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Slot* oldest = nullptr;
+            Clock::time_point since;
+            std::uint32_t generation = 0;
+            for (auto& slot : slots) {
+                std::unique_lock lock(slot->mutex, std::try_to_lock);
+                if (!lock.owns_lock() || !idle(*slot) || (peer != nullptr && slot->peer != *peer))
+                    continue;
+                if (oldest == nullptr || slot->waiting < since) {
+                    oldest = slot.get();
+                    since = slot->waiting;
+                    generation = slot->generation;
+                }
+            }
+            if (oldest == nullptr)
+                return false;
+            std::lock_guard lock(oldest->mutex);
+            if (oldest->generation == generation && idle(*oldest)) {
+                closeSlot(*oldest);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool connectionWaiting() const {
+        pollfd p{listener, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
+    // A free slot for a new connection. When every one is taken and a connection waits to be
+    // accepted, the oldest idle one is closed for it; none when all are busy (the listener
+    // then pauses until one is free) or nothing waits (it is armed again).
+    std::optional<std::uint32_t> takeSlot() {
         for (;;) {
-            std::uint32_t index;
             {
                 std::lock_guard lock(freeMutex);
-                if (freeSlots.empty() || stopping) {
-                    listenerPaused = true;
-                    return;
+                if (!freeSlots.empty()) {
+                    std::uint32_t index = freeSlots.back();
+                    freeSlots.pop_back();
+                    return index;
                 }
-                index = freeSlots.back();
-                freeSlots.pop_back();
             }
-            int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (!connectionWaiting()) {
+                armListener();
+                return std::nullopt;
+            }
+            if (!evictOldestIdle(nullptr)) {
+                std::lock_guard lock(freeMutex);
+                if (!freeSlots.empty())
+                    continue; // one was freed meanwhile
+                listenerPaused = true;
+                return std::nullopt;
+            }
+        }
+    }
+
+    // Counts a new connection of peer; false when the peer has as many open as it may have.
+    bool admit(const PeerKey& peer) {
+        std::lock_guard lock(freeMutex);
+        std::size_t& open = peers[peer];
+        if (options.peerConnections != 0 && open >= options.peerConnections)
+            return false;
+        ++open;
+        return true;
+    }
+
+    // A connection there is no place for: told so (in plain HTTP) and closed.
+    void turnAway(int fd) {
+        if (tls == nullptr) {
+            static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: "
+                                       "text/plain\r\nContent-Length: 21\r\nConnection: "
+                                       "close\r\n\r\ntoo many connections\n";
+            [[maybe_unused]] ssize_t n = ::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
+        }
+        ::close(fd);
+    }
+
+    void accept() {
+        for (;;) {
+            if (stopping) {
+                std::lock_guard lock(freeMutex);
+                listenerPaused = true;
+                return;
+            }
+            std::optional<std::uint32_t> index = takeSlot();
+            if (!index)
+                return;
+            sockaddr_storage address{};
+            socklen_t size = sizeof address;
+            int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &size,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 int error = errno;
                 std::lock_guard lock(freeMutex);
-                freeSlots.push_back(index);
+                freeSlots.push_back(*index);
                 if (error == EINTR || error == ECONNABORTED)
                     continue;
                 if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
@@ -422,17 +532,28 @@ struct HttpServer::Impl {
                     armListener();
                 return;
             }
+            // A peer with all its connections open makes room with its own idle ones only.
+            PeerKey peer = peerKey(address);
+            if (!admit(peer) && !(evictOldestIdle(&peer) && admit(peer))) {
+                turnAway(fd);
+                std::lock_guard lock(freeMutex);
+                releaseSlot(*index);
+                continue;
+            }
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &UNSENT_LIMIT, sizeof UNSENT_LIMIT);
-            Slot& s = *slots[index];
+            Slot& s = *slots[*index];
             std::lock_guard lock(s.mutex);
             s.fd = fd;
+            s.peer = peer;
             s.open = true;
             s.armed = true;
             s.phase = tls != nullptr ? Phase::HANDSHAKE : Phase::IDLE;
-            s.deadline = Clock::now() + options.timeout;
-            s.closeAfter = s.continued = false;
+            s.waiting = Clock::now();
+            s.deadline = s.waiting + headTime; // the handshake and the first head
+            s.fresh = true;
+            s.headDone = s.closeAfter = s.continued = false;
             s.lingered = 0;
             if (tls != nullptr) {
                 s.ssl = SSL_new(tls);
@@ -582,6 +703,7 @@ struct HttpServer::Impl {
         }
         s.closeAfter = close;
         s.phase = Phase::WRITING;
+        s.fresh = s.headDone = false;
         s.deadline = Clock::now() + options.timeout;
         s.acknowledged = bytesAcknowledged(s.fd).value_or(0);
     }
@@ -664,6 +786,16 @@ struct HttpServer::Impl {
         s.continued = false;
     }
 
+    // The first bytes of a request have come: its head is due within the head timeout (on a
+    // new connection, of its opening), and all of it within the timeout of that first byte.
+    void beginRequest(Slot& s) {
+        s.phase = Phase::READING;
+        s.headDone = false;
+        s.firstByte = Clock::now();
+        Clock::time_point due = s.firstByte + headTime;
+        s.deadline = s.fresh ? std::min(s.deadline, due) : due;
+    }
+
     // Takes the request at the front of the buffer: true when it was answered (or refused),
     // false when more bytes are needed (`wanted` of them at least).
     bool takeRequest(Slot& s, std::size_t& wanted) {
@@ -725,6 +857,10 @@ struct HttpServer::Impl {
                     s.continued = true;
                 }
             }
+            if (!s.headDone) {
+                s.headDone = true;
+                s.deadline = s.firstByte + options.timeout;
+            }
             wanted = total - s.in.size();
             return false;
         }
@@ -742,8 +878,7 @@ struct HttpServer::Impl {
                 int r = SSL_accept(s.ssl);
                 if (r != 1)
                     return waitFor(tlsOutcome(s, r));
-                s.phase = Phase::IDLE;
-                s.deadline = Clock::now() + options.timeout;
+                s.phase = Phase::IDLE; // the first head is due when the handshake was
                 continue;
             }
             case Phase::WRITING: {
@@ -757,7 +892,8 @@ struct HttpServer::Impl {
                     continue;
                 }
                 s.phase = Phase::IDLE;
-                s.deadline = Clock::now() + options.timeout;
+                s.waiting = Clock::now();
+                s.deadline = s.waiting + options.timeout;
                 s.in.trim();
                 // Nothing more has come: the epoll set says when it does.
                 if (s.in.empty() && (s.ssl == nullptr || SSL_has_pending(s.ssl) == 0))
@@ -782,6 +918,8 @@ struct HttpServer::Impl {
             }
             case Phase::IDLE:
             case Phase::READING: {
+                if (s.phase == Phase::IDLE && !s.in.empty())
+                    beginRequest(s); // it came with the one before
                 std::size_t wanted = 0;
                 if (takeRequest(s, wanted))
                     continue;
@@ -794,11 +932,8 @@ struct HttpServer::Impl {
                 if (io != Io::DONE)
                     return waitFor(io);
                 s.in.grow(static_cast<std::size_t>(n));
-                if (s.phase == Phase::IDLE) {
-                    // The whole request must come within the timeout of its first byte.
-                    s.phase = Phase::READING;
-                    s.deadline = Clock::now() + options.timeout;
-                }
+                if (s.phase == Phase::IDLE)
+                    beginRequest(s);
                 continue;
             }
             }
@@ -881,8 +1016,10 @@ void SlotLaterReply::deliver(HttpResponse res) {
 HttpServer::HttpServer(HttpServerOptions options, Handler handler) : m(new Impl) {
     m->anchor->impl = m.get();
     m->options = std::move(options);
-    m->options.threads = std::max<std::size_t>(m->options.threads, 1);
+    if (m->options.threads == 0)
+        m->options.threads = usableCores();
     m->options.connections = std::max<std::size_t>(m->options.connections, 1);
+    m->headTime = std::min(m->options.headTimeout, m->options.timeout);
     m->handler = std::move(handler);
     m->epoll = ::epoll_create1(EPOLL_CLOEXEC);
     m->stopper = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -962,6 +1099,7 @@ bool HttpServer::run() {
         return false;
     i.slots.clear();
     i.freeSlots.clear();
+    i.peers.clear();
     for (std::size_t k = 0; k < i.options.connections; ++k) {
         i.slots.push_back(std::make_unique<Slot>(static_cast<std::uint32_t>(k)));
         i.freeSlots.push_back(static_cast<std::uint32_t>(i.options.connections - 1 - k));

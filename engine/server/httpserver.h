@@ -3,13 +3,18 @@
 // the handler on its own thread and writes the reply, so a request costs one read and one
 // write on the socket and no hand-off between threads; idle connections hold no worker.
 //
-// What it holds to: at most `connections` connections are open (beyond them new ones wait in
-// the kernel's backlog); a request's head and body must all arrive within `timeout` of its
-// first byte, an idle connection is closed after `timeout`, and writing a reply may stall for
-// at most `timeout` at a time; heads are parsed strictly within the limits of wire.h, bodies
-// need a Content-Length of at most MAX_REQUEST_BYTES; a malformed request is answered with
-// its error status and the connection closed. Nothing about requests is logged. run() and
-// stop() may be called from different threads; the handler is called from many at once.
+// What it holds to: at most `connections` connections are open, at most `peerConnections` of
+// them from one peer. A connection that waits for a request holds no worker, and its place
+// only while no other needs it: when every one is taken, the one that has waited longest for
+// a request is closed for a new one (a peer at its bound makes room with its own only), and
+// only when all are busy do new ones wait in the kernel's backlog. A request's head must
+// arrive within `headTimeout` of its first byte (a new connection's first head, TLS handshake
+// included, within that of its opening), all of it within `timeout`; an idle connection is
+// closed after `timeout`, and a reply's client that takes none of it for `timeout` is cut
+// off (what it acknowledges counts, however slowly); heads are parsed strictly within the limits of
+// wire.h, bodies need a Content-Length of at most MAX_REQUEST_BYTES; a malformed request is
+// answered with its error status and the connection closed. Nothing about requests is logged. run()
+// and stop() may be called from different threads; the handler is called from many at once.
 #pragma once
 
 #include "engine/wire.h"
@@ -72,9 +77,11 @@ struct HttpResponse {
 bool parseQuery(std::string_view query, std::vector<std::pair<std::string, std::string>>& out);
 
 struct HttpServerOptions {
-    std::size_t threads = 64;      // requests handled at once
-    std::size_t connections = 128; // connections open at once
+    std::size_t threads = 0;          // requests handled at once; 0: the cores it may run on
+    std::size_t connections = 1024;   // connections open at once
+    std::size_t peerConnections = 64; // of them from one peer (peerKey, host.h); 0: no bound
     std::chrono::milliseconds timeout{5000};
+    std::chrono::milliseconds headTimeout{3000};
     std::string tlsCert, tlsKey; // PEM files: HTTPS when set
 };
 

@@ -4,12 +4,14 @@
 #include "engine/core.h"
 #include "engine/discovery.h"
 #include "engine/infofile.h"
+#include "engine/server/host.h"
 #include "engine/server/httpserver.h"
 #include "engine/server/options.h"
 #include "engine/server/routes.h"
 #include "engine/server/service.h"
 #include "plat/profile.h"
 
+#include <algorithm>
 #include <csignal>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -53,6 +55,22 @@ std::vector<FoundDirectory> givenDiscs(const std::vector<std::string>& dirs, con
         found.push_back(FoundDirectory{root, *info});
     }
     return found;
+}
+
+// The connections that fit the files this process may open (raised to the most it may):
+// each may hold its socket and a document, and the discs' databases want some of their own
+// for each worker. Said on standard error when fewer than were asked for.
+std::size_t connectionsWithinFileLimit(std::size_t wanted, std::size_t threads, std::size_t discs,
+                                       bool asked) {
+    std::size_t files = raiseOpenFileLimit();
+    std::size_t reserved = 64 + std::max<std::size_t>(discs, 1) * std::max<std::size_t>(threads, 8);
+    std::size_t fit = files > reserved + 32 ? (files - reserved) / 2 : 16;
+    if (wanted <= fit)
+        return wanted;
+    if (asked)
+        std::fprintf(stderr, "kordatad: %zu open files allow %zu connections, not %zu\n", files,
+                     fit, wanted);
+    return fit;
 }
 
 bool isLoopback(const std::string& host) {
@@ -117,9 +135,16 @@ int main(int argc, char** argv) {
     DataService service(std::move(transport), serviceOptions);
 
     HttpServerOptions httpOptions;
-    httpOptions.threads = static_cast<std::size_t>(options.threads);
-    httpOptions.connections = static_cast<std::size_t>(options.threads + options.queue);
+    httpOptions.threads =
+        options.threads > 0 ? static_cast<std::size_t>(options.threads) : usableCores();
+    httpOptions.connections = static_cast<std::size_t>(options.connections);
+    if (options.queue >= 0)
+        httpOptions.connections = httpOptions.threads + static_cast<std::size_t>(options.queue);
+    httpOptions.connections = connectionsWithinFileLimit(
+        httpOptions.connections, httpOptions.threads, discCount, options.connectionsGiven);
+    httpOptions.peerConnections = static_cast<std::size_t>(options.peerConnections);
     httpOptions.timeout = std::chrono::seconds(options.timeout);
+    httpOptions.headTimeout = std::chrono::seconds(options.headTimeout);
     httpOptions.tlsCert = options.tlsCert;
     httpOptions.tlsKey = options.tlsKey;
     HttpServer http(httpOptions, [&service](const HttpRequest& req, HttpResponse& res) {

@@ -107,11 +107,22 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--threads") {
             if (!number(1, 1024, o.threads))
                 return false;
-        } else if (arg == "--queue") {
-            if (!number(0, 4096, o.queue))
+        } else if (arg == "--connections") {
+            if (!number(1, 65536, o.connections))
                 return false;
+            o.connectionsGiven = true;
+        } else if (arg == "--peer-connections") {
+            if (!number(0, 65536, o.peerConnections))
+                return false;
+        } else if (arg == "--queue") {
+            if (!number(0, 65536, o.queue))
+                return false;
+            o.connectionsGiven = true;
         } else if (arg == "--timeout") {
             if (!number(1, 3600, o.timeout))
+                return false;
+        } else if (arg == "--head-timeout") {
+            if (!number(1, 3600, o.headTimeout))
                 return false;
         } else if (arg == "--request-time") {
             if (!number(1, 3600, o.requestTime))
@@ -145,8 +156,9 @@ NAME
 
 SYNOPSIS
        kordatad [--listen ADDRESS:PORT] [--disc DIR]... [--app NAME]
-                [--tls-cert FILE --tls-key FILE] [--threads N] [--queue N]
-                [--timeout SECONDS] [--request-time SECONDS]
+                [--tls-cert FILE --tls-key FILE] [--threads N]
+                [--connections N] [--peer-connections N] [--timeout SECONDS]
+                [--head-timeout SECONDS] [--request-time SECONDS]
                 [--rescan-interval SECONDS] [--memo-bytes N] [--page-cache-mb N]
                 [--port-file FILE]
 
@@ -181,18 +193,36 @@ OPTIONS
               Clients then use protocol "https".
 
        --threads N
-              Requests handled at once (default 64). Idle kept-alive
-              connections hold no thread.
+              Requests handled at once (default: the cores kordatad may run
+              on). Connections that wait for a request hold no thread.
 
-       --queue N
-              Connections that may be open beyond --threads (default 64): at
-              most N + --threads connections are open at once, and beyond that
-              new connections wait in the kernel's backlog.
+       --connections N
+              Connections open at once (default 1024, fewer when the open
+              file limit, raised to its most, does not allow as many). When
+              every one is taken, the connection that has waited longest for
+              a request is closed for a new one; only when all are busy with
+              requests or replies do new ones wait in the kernel's backlog.
+              (--queue N, the older form, means N + --threads.)
+
+       --peer-connections N
+              Of those, the connections open at once from one address (an
+              IPv6 one: its 64-bit network); a new one beyond them takes the
+              place of that address's connection that has waited longest, or
+              is refused (503) when none waits (default 64; 0: no bound).
+              Behind a proxy every connection comes from the proxy: raise it.
 
        --timeout SECONDS
               A request's head and body must arrive within this time of its
-              first byte, an idle connection is closed after it, and writing a
-              reply may stall for at most this long at a time (default 5).
+              first byte, an idle connection is closed after it, and a client
+              that takes none of its reply for this long is cut off; one that
+              keeps taking it, however slowly, is served to the end
+              (default 5).
+
+       --head-timeout SECONDS
+              A request's head must arrive within this time of its first
+              byte, and a new connection's first one (with the TLS handshake)
+              within it of the connection's opening (default 3, at most
+              --timeout).
 
        --request-time SECONDS
               Evaluation time allowed to one request (default 10); a step that

@@ -509,24 +509,39 @@ TEST_F(Server, StreamsLargeDocumentsWholeAndInRanges) {
     EXPECT_TRUE(head->body.empty());
 }
 
-TEST(ServerLimits, IdleConnectionsHoldNoWorkerAndConnectionsBeyondTheLimitWait) {
+TEST(ServerLimits, IdleConnectionsHoldNoWorkerAndGiveWayWhenEveryPlaceIsTaken) {
     testing_support::TempDir dir;
     engine_test::writeSampleSet(dir.path());
+    ASSERT_TRUE(plat::writeFileAtomically(dir.file("disc1/PAGES1/LARGE.PDF"),
+                                          largeDocument(LARGE_DOCUMENT)));
     // One worker, at most two connections; idle ones are kept for ten seconds.
     ServerProcess server(
-        {"--disc", dir.file("disc1"), "--threads", "1", "--queue", "1", "--timeout", "10"});
+        {"--disc", dir.file("disc1"), "--threads", "1", "--connections", "2", "--timeout", "10"});
     RawConnection idle(server.port());
     ASSERT_TRUE(idle.connected());
     RawConnection first(server.port());
     ASSERT_TRUE(first.send("GET /v1/health HTTP/1.1\r\n\r\n"));
     EXPECT_EQ(first.next().status, 200) << "answered while another connection is idle";
 
-    // A third connection is accepted by the kernel but not served while both are open.
+    // A third connection is served at once: the one that waited longest for a request goes.
     RawConnection third(server.port());
     ASSERT_TRUE(third.send("GET /v1/health HTTP/1.1\r\n\r\n"));
-    EXPECT_FALSE(third.readable(300));
-    idle.close();
-    EXPECT_EQ(third.next().status, 200) << "served once a connection is free";
+    EXPECT_EQ(third.next().status, 200);
+    EXPECT_EQ(idle.drain(1000), 0) << "the idle connection made room";
+    ASSERT_TRUE(first.send("GET /v1/health HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(first.next().status, 200) << "only as much room is made as is needed";
+
+    // Connections whose replies are going out are not closed for new ones: a new one waits
+    // until one of them is done.
+    const std::string large = "GET /v1/document?name=:1:1:PAGES1%5CLARGE.PDF HTTP/1.1\r\n\r\n";
+    RawConnection a(server.port(), 4096), b(server.port(), 4096);
+    ASSERT_TRUE(a.send(large) && b.send(large));
+    ASSERT_TRUE(a.readable(3000) && b.readable(3000));
+    RawConnection waiting(server.port());
+    ASSERT_TRUE(waiting.send("GET /v1/health HTTP/1.1\r\n\r\n"));
+    EXPECT_FALSE(waiting.readable(300));
+    a.close();
+    EXPECT_EQ(waiting.next().status, 200) << "served once a connection is free";
 }
 
 TEST_F(Server, ReportsAConnectionFailureWhenNothingListens) {
@@ -655,8 +670,9 @@ TEST(ServerCommandLine, HelpUsageErrorsAndStartFailures) {
     };
     std::string out;
     EXPECT_EQ(run("--help", out), 0);
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "--listen", "--disc",
-                                "--tls-cert", "EXIT STATUS"})
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "--listen", "--disc", "--tls-cert",
+          "--connections", "--peer-connections", "--head-timeout", "EXIT STATUS"})
         EXPECT_NE(out.find(section), std::string::npos) << section;
     struct Case {
         const char* args;
@@ -667,6 +683,9 @@ TEST(ServerCommandLine, HelpUsageErrorsAndStartFailures) {
         {"--listen 127.0.0.1", 2, "--listen"},
         {"--listen 127.0.0.1:99999", 2, "--listen"},
         {"--threads 0", 2, "--threads"},
+        {"--connections 0", 2, "--connections"},
+        {"--peer-connections -1", 2, "--peer-connections"},
+        {"--head-timeout 0", 2, "--head-timeout"},
         {"--page-cache-mb 0", 2, "--page-cache-mb"},
         {"--tls-cert only.pem", 2, "--tls-key"},
         {"--disc", 2, "needs a value"},
