@@ -1,6 +1,8 @@
 #include "engine/server/httpserver.h"
 
 #include "engine/server/host.h"
+#include "engine/server/iobuffer.h"
+#include "engine/server/replymemory.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -36,8 +38,13 @@ constexpr std::uint64_t STOPPER = ~0ull - 1;
 constexpr int BACKLOG = 256;
 constexpr std::size_t READ_CHUNK = 16384;
 constexpr std::size_t BODY_CHUNK = 262144;
-constexpr std::size_t FILE_CHUNK = 65536;
-constexpr std::size_t KEPT_BUFFER = 1u << 20; // larger buffers are let go once empty
+// What a request that waits for replies' memory before it is handled takes while it is.
+constexpr std::size_t ADMISSION = 1u << 20;
+// While others wait for replies' memory, a connection that holds some and whose client takes
+// none of its reply for this long is cut off, as it would be after the timeout.
+constexpr std::chrono::milliseconds STALLED_HOLDER{1000};
+// The server is quiet after this long without a request.
+constexpr std::chrono::milliseconds QUIET{1000};
 // Unsent bytes a socket takes before it reports no room: a client's reading frees room at its
 // own pace, and the server writes again as soon as it has read that much.
 constexpr int UNSENT_LIMIT = 131072;
@@ -121,59 +128,6 @@ bool decodeComponent(std::string_view in, std::string& out) {
     return true;
 }
 
-// Bytes read into at the end and taken from the front; it grows as needed.
-class Buffer {
-public:
-    std::string_view view() const { return {m_data.get() + m_begin, m_end - m_begin}; }
-    std::size_t size() const { return m_end - m_begin; }
-    bool empty() const { return m_begin == m_end; }
-    std::size_t room() const { return m_capacity - m_end; }
-
-    // Room for at least n more bytes at the end.
-    char* space(std::size_t n) {
-        if (m_capacity - m_end < n) {
-            std::size_t used = size();
-            if (m_capacity - used >= n && m_begin > 0) {
-                std::memmove(m_data.get(), m_data.get() + m_begin, used);
-            } else {
-                std::size_t capacity = std::max(used + n, m_capacity * 2);
-                std::unique_ptr<char[]> bigger(new char[capacity]);
-                if (used > 0)
-                    std::memcpy(bigger.get(), m_data.get() + m_begin, used);
-                m_data = std::move(bigger);
-                m_capacity = capacity;
-            }
-            m_begin = 0;
-            m_end = used;
-        }
-        return m_data.get() + m_end;
-    }
-    void grow(std::size_t n) { m_end += n; }
-    void append(std::string_view s) {
-        if (!s.empty()) {
-            std::memcpy(space(s.size()), s.data(), s.size());
-            grow(s.size());
-        }
-    }
-    void consume(std::size_t n) {
-        m_begin += n;
-        if (m_begin == m_end)
-            m_begin = m_end = 0;
-    }
-    void clear() { m_begin = m_end = 0; }
-    void trim() {
-        if (empty() && m_capacity > KEPT_BUFFER) {
-            m_data.reset();
-            m_capacity = 0;
-            clear();
-        }
-    }
-
-private:
-    std::unique_ptr<char[]> m_data;
-    std::size_t m_capacity = 0, m_begin = 0, m_end = 0;
-};
-
 enum class Phase {
     HANDSHAKE, // TLS
     IDLE,      // between requests
@@ -181,20 +135,30 @@ enum class Phase {
     WRITING,   // a reply is going out
     LINGERING, // after an error reply: reading until the client stops, then closing
     LATER,     // waiting for a later reply (held by no worker, not in the epoll set's wait)
+    ADMISSION, // its request waits for replies' memory before it is handled
 };
 
 // What serving a connection waits for next.
-enum class Wait { IN, OUT, CLOSE, LATER };
+enum class Wait { IN, OUT, CLOSE, LATER, MEMORY };
 
 // Where a later reply stands: asked for by the handler on the worker that still serves the
 // connection, or waited for by the connection alone.
 enum class Later { NONE, PENDING, PARKED };
 
-// What a read or a write came to.
-enum class Io { DONE, WANT_IN, WANT_OUT, END, FAILED };
+// What a read or a write came to (MEMORY: the next piece of a reply must wait for memory).
+enum class Io { DONE, WANT_IN, WANT_OUT, END, FAILED, MEMORY };
 
 Wait waitFor(Io io) {
-    return io == Io::WANT_IN ? Wait::IN : io == Io::WANT_OUT ? Wait::OUT : Wait::CLOSE;
+    switch (io) {
+    case Io::WANT_IN:
+        return Wait::IN;
+    case Io::WANT_OUT:
+        return Wait::OUT;
+    case Io::MEMORY:
+        return Wait::MEMORY;
+    default:
+        return Wait::CLOSE;
+    }
 }
 
 // One connection. While `armed` it waits in the epoll set and the sweeper may close it; a
@@ -217,10 +181,15 @@ struct Slot {
     Clock::time_point firstByte; // of the request being read
     bool fresh = true;           // no request yet: its first head is due from the opening
     bool headDone = false;       // the request being read waits for its body only
-    Buffer in, out;
+    IoBuffer in, out;
     wire::HttpHead head;
-    int file = -1;
-    std::uint64_t fileOffset = 0, fileLeft = 0;
+    std::unique_ptr<BodySource> source; // the rest of the reply going out
+    // Replies' memory: what out and the source hold of it, what was taken for the connection
+    // while it waited, what it waits for (parked: until it was taken).
+    std::size_t outHeld = 0, sourceHeld = 0, reserved = 0, wanted = 0;
+    bool parked = false;
+    bool pieceMade = false;         // of the reply going out
+    Clock::time_point lastProgress; // of the reply going out: the client took some of it
     bool closeAfter = false;
     std::uint64_t acknowledged = 0; // of the output, when the reply's deadline was last set
     bool continued = false;         // "100 Continue" sent for the request being read
@@ -300,6 +269,9 @@ struct HttpServer::Impl {
     std::unordered_map<PeerKey, std::size_t, PeerKeyHash> peers;
     bool listenerPaused = false; // every slot busy, or no descriptor left: not accepting
 
+    std::unique_ptr<ReplyMemory> memory;
+    std::atomic<std::uint64_t> requests{0}; // replies begun, for the sweeper to see quiet
+
     std::atomic<bool> stopping{false};
     std::mutex sweepMutex;
     std::condition_variable sweepWake;
@@ -312,6 +284,7 @@ struct HttpServer::Impl {
         for (auto& s : slots)
             if (s->open)
                 closeSlot(*s);
+        woken().clear();
         for (int fd : {listener, epoll, stopper})
             if (fd >= 0)
                 ::close(fd);
@@ -336,12 +309,12 @@ struct HttpServer::Impl {
             s.ssl = nullptr;
             ERR_clear_error();
         }
-        if (s.file >= 0)
-            ::close(s.file);
         ::close(s.fd);
-        s.fd = s.file = -1;
-        s.fileLeft = 0;
-        s.headDone = false;
+        s.fd = -1;
+        s.source.reset();
+        giveMemory(s.outHeld + s.sourceHeld + s.reserved);
+        s.outHeld = s.sourceHeld = s.reserved = 0;
+        s.parked = s.headDone = false;
         s.in.clear();
         s.out.clear();
         s.in.trim();
@@ -354,6 +327,53 @@ struct HttpServer::Impl {
         if (auto peer = peers.find(s.peer); peer != peers.end() && --peer->second == 0)
             peers.erase(peer);
         releaseSlot(s.index);
+    }
+
+    // ---- replies' memory ----
+
+    // The connections whose memory was taken for them while they waited: with no slot's
+    // mutex held, each is armed to go on (or its bytes go back when it went meanwhile).
+    static std::vector<ReplyMemory::Woken>& woken() {
+        thread_local std::vector<ReplyMemory::Woken> list;
+        return list;
+    }
+
+    void giveMemory(std::size_t n) {
+        if (n > 0)
+            memory->give(n, woken());
+    }
+
+    void wakeWaiters() {
+        std::vector<ReplyMemory::Woken>& list = woken();
+        while (!list.empty()) {
+            ReplyMemory::Woken w = list.back();
+            list.pop_back();
+            Slot& s = *slots[static_cast<std::uint32_t>(w.waiter)];
+            std::lock_guard lock(s.mutex);
+            if (s.open && s.parked && s.generation == static_cast<std::uint32_t>(w.waiter >> 32)) {
+                s.parked = false;
+                s.reserved += w.bytes;
+                arm(s, Wait::OUT); // writable at once: the worker goes on where it stopped
+            } else {
+                giveMemory(w.bytes);
+            }
+        }
+    }
+
+    // Counts what out holds beyond what is counted (a reply the socket did not take at once).
+    void countOut(Slot& s) {
+        if (s.out.size() > s.outHeld) {
+            memory->force(s.out.size() - s.outHeld);
+            s.outHeld = s.out.size();
+        }
+    }
+
+    // Gives back what out no longer holds.
+    void uncountOut(Slot& s) {
+        if (s.outHeld > s.out.size()) {
+            giveMemory(s.outHeld - s.out.size());
+            s.outHeld = s.out.size();
+        }
     }
 
     // With freeMutex held: the slot is free again, and the listener accepts if it paused.
@@ -380,6 +400,17 @@ struct HttpServer::Impl {
         std::lock_guard lock(s.mutex);
         if (wait == Wait::CLOSE || stopping) {
             closeSlot(s);
+            return;
+        }
+        if (wait == Wait::MEMORY) {
+            // Queued under the slot's mutex, so that whoever takes the bytes for it finds it
+            // parked.
+            if (memory->takeOrWait(s.wanted, tag(s), s.phase == Phase::WRITING && s.pieceMade)) {
+                s.reserved += s.wanted;
+                arm(s, Wait::OUT);
+            } else {
+                s.parked = true;
+            }
             return;
         }
         if (wait == Wait::LATER) {
@@ -636,33 +667,49 @@ struct HttpServer::Impl {
         }
     }
 
-    // Writes what is queued (and the file part after it); DONE once all of it is out.
+    // Writes what is queued, and the source's pieces after it as the client takes them, each
+    // made when its memory is there; DONE once all of it is out.
     Io flush(Slot& s) {
         for (;;) {
             if (s.out.empty()) {
-                if (s.fileLeft == 0) {
-                    if (s.file >= 0)
-                        ::close(s.file);
-                    s.file = -1;
+                uncountOut(s);
+                std::size_t n = s.source != nullptr ? s.source->pieceBytes() : 0;
+                if (n == 0) {
+                    endSource(s);
                     s.out.trim();
                     return Io::DONE;
                 }
-                std::size_t n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(FILE_CHUNK, s.fileLeft));
-                ssize_t r = ::pread(s.file, s.out.space(n), n, static_cast<off_t>(s.fileOffset));
-                if (r <= 0)
-                    return Io::FAILED; // the file shrank: the reply cannot be completed
-                s.out.grow(static_cast<std::size_t>(r));
-                s.fileOffset += static_cast<std::uint64_t>(r);
-                s.fileLeft -= static_cast<std::uint64_t>(r);
+                if (s.reserved >= n) {
+                    s.reserved -= n;
+                } else if (!memory->tryTake(n)) {
+                    s.out.trim();
+                    s.wanted = n;
+                    return Io::MEMORY;
+                }
+                s.outHeld = n;
+                s.pieceMade = true;
+                if (!s.source->next(s.out.space(n)))
+                    return Io::FAILED; // the reply cannot be completed
+                s.out.grow(n);
+                giveMemory(std::exchange(s.reserved, 0)); // what was taken beyond the piece
             }
             Io io;
             long n = send(s, s.out.view().data(), s.out.size(), io);
-            if (io != Io::DONE)
+            if (io != Io::DONE) {
+                countOut(s);
                 return io;
+            }
             s.out.consume(static_cast<std::size_t>(n));
-            s.deadline = Clock::now() + options.timeout; // a stall, not the whole reply, is bounded
+            uncountOut(s);
+            s.lastProgress = Clock::now();
+            s.deadline =
+                s.lastProgress + options.timeout; // a stall, not the whole reply, is bounded
         }
+    }
+
+    void endSource(Slot& s) {
+        s.source.reset();
+        giveMemory(std::exchange(s.sourceHeld, 0));
     }
 
     // ---- requests ----
@@ -677,7 +724,7 @@ struct HttpServer::Impl {
         head += "\r\nContent-Type: ";
         head += res.contentType;
         head += "\r\nContent-Length: ";
-        head += std::to_string(res.body.size() + res.fileLength);
+        head += std::to_string(res.body.size() + (res.source != nullptr ? res.source->size() : 0));
         head += "\r\n";
         for (const auto& [name, value] : res.fields) {
             head += name;
@@ -691,21 +738,20 @@ struct HttpServer::Impl {
         s.out.append(head);
         if (!headOnly)
             s.out.append(res.body);
-        if (res.file >= 0) {
-            if (headOnly || res.fileLength == 0) {
-                ::close(res.file);
-            } else {
-                s.file = res.file;
-                s.fileOffset = res.fileOffset;
-                s.fileLeft = res.fileLength;
-            }
-            res.file = -1;
+        if (res.source != nullptr && !headOnly && res.source->size() > 0) {
+            s.source = std::move(res.source);
+            s.sourceHeld = s.source->heldBytes();
+            memory->force(s.sourceHeld);
         }
+        res.source.reset();
         s.closeAfter = close;
         s.phase = Phase::WRITING;
         s.fresh = s.headDone = false;
-        s.deadline = Clock::now() + options.timeout;
+        s.lastProgress = Clock::now();
+        s.deadline = s.lastProgress + options.timeout;
         s.acknowledged = bytesAcknowledged(s.fd).value_or(0);
+        s.pieceMade = false;
+        ++requests;
     }
 
     // With s.mutex held, its deadline passed while it writes: whether the client has taken
@@ -717,6 +763,7 @@ struct HttpServer::Impl {
         if (s.phase != Phase::WRITING || !acknowledged || *acknowledged <= s.acknowledged)
             return false;
         s.acknowledged = *acknowledged;
+        s.lastProgress = now;
         s.deadline = now + options.timeout;
         return true;
     }
@@ -739,6 +786,7 @@ struct HttpServer::Impl {
         req.query = q == std::string_view::npos ? std::string_view() : head.target.substr(q + 1);
         req.head = &head;
         req.body = s.in.view().substr(head.length, bodyLength);
+        req.memoryTight = s.reserved == 0 && memory->full();
         bool later = false;
         req.later = [&](std::chrono::milliseconds limit) -> std::shared_ptr<LaterReply> {
             std::lock_guard lock(s.mutex);
@@ -752,16 +800,13 @@ struct HttpServer::Impl {
         try {
             handler(req, res);
         } catch (...) {
-            if (res.file >= 0)
-                ::close(res.file);
             res = HttpResponse();
             res.text(500, "internal error\n");
         }
+        giveMemory(std::exchange(s.reserved, 0)); // what the request waited for
         bool close = res.close || !head.keepAlive() || stopping;
         std::size_t used = head.length + bodyLength;
         if (later) {
-            if (res.file >= 0)
-                ::close(res.file);
             std::unique_ptr<HttpResponse> given;
             {
                 std::lock_guard lock(s.mutex);
@@ -779,6 +824,11 @@ struct HttpServer::Impl {
                 queueReply(s, *given, req.headOnly, given->close || close);
             else
                 s.phase = Phase::LATER; // settle() parks it, or sends what came meanwhile
+            return;
+        }
+        if (res.callAgain) {
+            s.phase = Phase::ADMISSION; // the request stays where it is, read
+            s.wanted = ADMISSION;
             return;
         }
         queueReply(s, res, req.headOnly, close);
@@ -873,6 +923,11 @@ struct HttpServer::Impl {
             switch (s.phase) {
             case Phase::LATER:
                 return Wait::LATER;
+            case Phase::ADMISSION:
+                if (s.reserved == 0)
+                    return Wait::MEMORY;
+                s.phase = Phase::READING; // handled again, with the memory taken for it
+                continue;
             case Phase::HANDSHAKE: {
                 ERR_clear_error();
                 int r = SSL_accept(s.ssl);
@@ -958,6 +1013,7 @@ struct HttpServer::Impl {
             wait = Wait::CLOSE; // out of memory: this connection ends, the server stays
         }
         settle(s, wait);
+        wakeWaiters();
     }
 
     void work() {
@@ -970,10 +1026,12 @@ struct HttpServer::Impl {
                 continue;
             if (ev.data.u64 == STOPPER)
                 return;
-            if (ev.data.u64 == LISTENER)
+            if (ev.data.u64 == LISTENER) {
                 accept();
-            else
+                wakeWaiters();
+            } else {
                 event(ev.data.u64);
+            }
         }
     }
 
@@ -982,11 +1040,21 @@ struct HttpServer::Impl {
     // again after the process ran out of descriptors.
     void sweep() {
         std::unique_lock wait(sweepMutex);
+        std::uint64_t seen = requests;
+        Clock::time_point lastRequest = Clock::now();
+        bool busy = false;
         while (!stopping) {
             sweepWake.wait_for(wait, SWEEP_INTERVAL);
             auto now = Clock::now();
+            bool pressed = memory->waited();
             for (auto& slot : slots) {
                 std::lock_guard lock(slot->mutex);
+                if (pressed && slot->open && slot->armed && slot->phase == Phase::WRITING &&
+                    slot->outHeld + slot->sourceHeld > 0 &&
+                    now - slot->lastProgress >= STALLED_HOLDER && !progressed(*slot, now)) {
+                    closeSlot(*slot);
+                    continue;
+                }
                 if (!slot->open || slot->deadline > now)
                     continue;
                 if (slot->armed) {
@@ -997,6 +1065,17 @@ struct HttpServer::Impl {
                     res.text(503, "not answered in time\n");
                     giveLater(*slot, res);
                 }
+            }
+            wakeWaiters();
+            // After a busy spell, memory the heap keeps free goes back to the system.
+            if (std::uint64_t r = requests; r != seen) {
+                seen = r;
+                lastRequest = now;
+                busy = true;
+            } else if (busy && now - lastRequest >= QUIET) {
+                busy = false;
+                if (options.quiet)
+                    options.quiet();
             }
             std::lock_guard lock(freeMutex);
             if (listenerPaused && !freeSlots.empty() && !stopping) {
@@ -1009,8 +1088,10 @@ struct HttpServer::Impl {
 
 void SlotLaterReply::deliver(HttpResponse res) {
     std::lock_guard lock(m_anchor->mutex);
-    if (m_anchor->impl != nullptr)
+    if (m_anchor->impl != nullptr) {
         m_anchor->impl->answerLater(m_index, m_generation, m_serial, std::move(res));
+        m_anchor->impl->wakeWaiters();
+    }
 }
 
 HttpServer::HttpServer(HttpServerOptions options, Handler handler) : m(new Impl) {
@@ -1020,6 +1101,7 @@ HttpServer::HttpServer(HttpServerOptions options, Handler handler) : m(new Impl)
         m->options.threads = usableCores();
     m->options.connections = std::max<std::size_t>(m->options.connections, 1);
     m->headTime = std::min(m->options.headTimeout, m->options.timeout);
+    m->memory = std::make_unique<ReplyMemory>(m->options.replyMemory);
     m->handler = std::move(handler);
     m->epoll = ::epoll_create1(EPOLL_CLOEXEC);
     m->stopper = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -1119,6 +1201,7 @@ bool HttpServer::run() {
     for (auto& s : i.slots)
         if (s->open)
             i.closeSlot(*s);
+    Impl::woken().clear();
     return true;
 }
 

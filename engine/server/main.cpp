@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 #ifdef __GLIBC__
     // Evaluations allocate and free sets of several hundred kilobytes per request. Kept in the
-    // heap rather than mapped and unmapped each time, they cost no page faults on the next.
+    // heap rather than mapped and unmapped each time, they cost no page faults on the next
+    // (the heap gives its free memory back when the server is quiet, and replies' large
+    // buffers are mapped apart: iobuffer.h).
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
 #endif
@@ -145,6 +147,11 @@ int main(int argc, char** argv) {
     httpOptions.peerConnections = static_cast<std::size_t>(options.peerConnections);
     httpOptions.timeout = std::chrono::seconds(options.timeout);
     httpOptions.headTimeout = std::chrono::seconds(options.headTimeout);
+    httpOptions.replyMemory = static_cast<std::size_t>(options.replyMemoryMb) << 20;
+#ifdef __GLIBC__
+    // What the heap kept free during a busy spell goes back once it is over.
+    httpOptions.quiet = [] { malloc_trim(0); };
+#endif
     httpOptions.tlsCert = options.tlsCert;
     httpOptions.tlsKey = options.tlsKey;
     HttpServer http(httpOptions, [&service](const HttpRequest& req, HttpResponse& res) {

@@ -133,6 +133,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--memo-bytes") {
             if (!number(0, 1LL << 40, o.memoBytes))
                 return false;
+        } else if (arg == "--reply-memory-mb") {
+            if (!number(16, 65536, o.replyMemoryMb))
+                return false;
         } else if (arg == "--page-cache-mb") {
             if (!number(1, 4096, o.pageCacheMb))
                 return false;
@@ -160,7 +163,7 @@ SYNOPSIS
                 [--connections N] [--peer-connections N] [--timeout SECONDS]
                 [--head-timeout SECONDS] [--request-time SECONDS]
                 [--rescan-interval SECONDS] [--memo-bytes N] [--page-cache-mb N]
-                [--port-file FILE]
+                [--reply-memory-mb N] [--port-file FILE]
 
 DESCRIPTION
        kordatad serves the discs of a data set to Tecora's remote mode over
@@ -240,6 +243,16 @@ OPTIONS
               4 MB, as the local engine). Up to 8 connections are kept, more
               while many requests run at once; a server with memory to spare
               reads its discs' pages from the file far less often.
+
+       --reply-memory-mb N
+              The memory that replies waiting for their clients may hold at
+              once, all connections together (default 64, at least 16).
+              Documents and reads of more than a little data are sent as
+              they are made, a piece at a time; a piece waits for its memory,
+              and while others wait, a client that takes none of its reply
+              for a second is cut off. (Each reply that a client has not
+              taken at once may add up to 64 KB, and a single slot of a read
+              up to 16 MB.)
 
        --port-file FILE
               Write the port listened on to FILE once listening.

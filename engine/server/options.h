@@ -24,6 +24,7 @@ struct Options {
     int rescanInterval = 1;   // seconds between rescans that clients ask for
     long long memoBytes = -1; // the core's memo budget; -1: KORDATA_MEMO_BYTES or its default
     int pageCacheMb = 0;      // the page cache of each disc connection; 0: the engine's default
+    int replyMemoryMb = 64;   // replies' memory held at once
     bool help = false;
     bool version = false;
 };

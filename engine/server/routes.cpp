@@ -16,6 +16,8 @@ void setBinary(HttpResponse& res, Reply reply) {
     res.status = reply.status;
     res.contentType = reply.status == 200 ? wire::CONTENT_TYPE : "text/plain";
     res.body = std::move(reply.body);
+    res.source = std::move(reply.rest);
+    res.callAgain = reply.later;
 }
 
 // A Range field's byte ranges: (first, last) with -1 for none, as "bytes=0-9", "bytes=5-" and
@@ -135,9 +137,7 @@ void serveDocument(DataService& service, const HttpRequest& req, HttpResponse& r
     res.fields.emplace_back("Accept-Ranges", "bytes");
     res.contentType = documentContentType(file.path());
     res.body.clear();
-    res.file = file.release();
-    res.fileOffset = offset;
-    res.fileLength = length;
+    res.source = fileBody(file.release(), offset, length);
 }
 
 // count, position and read: the body of a POST, or the parameter q of a GET.
@@ -195,7 +195,8 @@ void route(DataService& service, const HttpRequest& req, HttpResponse& res) {
             serveQuery(req, res, [&](std::string_view b) { return service.position(b); });
     } else if (path == wire::PATH_READ) {
         if (allow({"GET", "POST"}))
-            serveQuery(req, res, [&](std::string_view b) { return service.read(b); });
+            serveQuery(req, res,
+                       [&](std::string_view b) { return service.read(b, !req.memoryTight); });
     } else if (path == wire::PATH_RESCAN) {
         if (allow({"POST"})) {
             // Answered once the discs were looked for; the connection waits without a worker.

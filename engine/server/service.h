@@ -1,12 +1,14 @@
 // What kordatad answers, apart from HTTP: each request body of the wire form (wire.h) in, the
 // reply body and its status out, over an engine core that serves the discs. The service holds
 // no state per client: every request carries its step. Steps are evaluated under a time limit
-// per request, memoised by the core (bounded LRU). A rescan asked for by clients runs on a
+// per request, memoised by the core (bounded LRU); a large read's data are read as the client
+// takes them, from the core it was evaluated on. A rescan asked for by clients runs on a
 // thread of its own, at most once per rescan interval, while requests are served by the discs
 // before it. Thread-safe; the HTTP layer calls it from its workers.
 #pragma once
 
 #include "engine/localtransport.h"
+#include "engine/server/bodysource.h"
 #include "engine/transport.h"
 
 #include <atomic>
@@ -28,8 +30,13 @@ struct ServiceOptions {
 };
 
 struct Reply {
+    Reply() = default;
+    Reply(int code, std::string bytes) : status(code), body(std::move(bytes)) {}
+
     int status = 200;
     std::string body;
+    std::unique_ptr<BodySource> rest; // the rest of the body, made as it is sent (a large read)
+    bool later = false;               // nothing now: a large reply when there was no memory for it
 };
 
 class DataService {
@@ -48,7 +55,10 @@ public:
     void rescan(std::function<void(Reply)> done);
     Reply count(std::string_view body);
     Reply position(std::string_view body);
-    Reply read(std::string_view body);
+    // A reply with more data than a little is sent as it is made: its lengths come first, its
+    // data are read again, a piece at a time, as the client takes them. Unless mayBeLarge,
+    // such a reply is not made now (Reply::later).
+    Reply read(std::string_view body, bool mayBeLarge = true);
     // A small JSON object: status, discs, tables and the data requests answered so far.
     std::string health();
 

@@ -3,6 +3,7 @@
 // slowly or not at all, which must cost a call an error within its time and never a hang.
 #include "engine/kordata_lib.h"
 #include "engine/server/httpserver.h"
+#include "engine/server/replymemory.h"
 #include "engine/wire.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,36 @@ TEST(HttpQuery, ParametersAreDecodedAndBadEscapesRefused) {
     EXPECT_EQ(p[0].second, std::string("\0\xff\xff", 3));
     for (const char* bad : {"q=%", "q=%4", "q=%G0", "%zz=1"})
         EXPECT_FALSE(server::parseQuery(bad, p)) << bad;
+}
+
+TEST(ReplyMemory, PiecesWaitInTurnAndRepliesUnderWayComeFirst) {
+    server::ReplyMemory memory(100);
+    std::vector<server::ReplyMemory::Woken> woken;
+    auto give = [&](std::size_t n) {
+        woken.clear();
+        memory.give(n, woken);
+        std::vector<std::uint64_t> waiters;
+        for (const auto& w : woken)
+            waiters.push_back(w.waiter);
+        return waiters;
+    };
+    EXPECT_TRUE(memory.tryTake(60));
+    EXPECT_FALSE(memory.tryTake(50)) << "beyond the bound";
+    EXPECT_FALSE(memory.takeOrWait(50, 1, false));
+    EXPECT_FALSE(memory.tryTake(10)) << "it would fit, but one waits before it";
+    EXPECT_FALSE(memory.takeOrWait(30, 2, false));
+    EXPECT_FALSE(memory.takeOrWait(40, 3, true));
+    memory.force(40); // a reply the socket did not take is counted, bound or not
+    EXPECT_TRUE(memory.full());
+
+    // 40 held: the reply under way first, though it came last; the next does not fit.
+    EXPECT_EQ(give(60), std::vector<std::uint64_t>{3});
+    EXPECT_TRUE(memory.waited());
+    EXPECT_EQ(give(40), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(give(90), std::vector<std::uint64_t>{2});
+    EXPECT_EQ(give(30), std::vector<std::uint64_t>{});
+    EXPECT_FALSE(memory.waited());
+    EXPECT_TRUE(memory.takeOrWait(500, 4, false)) << "a piece above the bound goes alone";
 }
 
 TEST(WireSlots, TrailingZerosAreCutAndInnerOnesKept) {

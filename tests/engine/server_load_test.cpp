@@ -12,6 +12,7 @@
 #include "engine/server/service.h"
 #include "engine/server_process.h"
 #include "engine/wire.h"
+#include "plat/profile.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,73 @@ TEST_P(ServerUnderAttackWithSmallLimits, IdleConnectionsGiveWayAndOneAddressHold
     Attack slow(server.port(), 100, 25, begun);
     EXPECT_TRUE(servedMeanwhile(server.port(), h, 20, cert));
     KordataLib::get().SA_CloseApplication(&h);
+}
+
+// kordatad's memory as the kernel counts it: "VmRSS" (now) or "VmHWM" (its most), in MB.
+long memoryMb(pid_t pid, const char* which) {
+    std::string status =
+        plat::readWholeFile("/proc/" + std::to_string(pid) + "/status").value_or("");
+    std::size_t at = status.find(std::string(which) + ":");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6) / 1024;
+}
+
+TEST(ServerMemory, RepliesLeftUnreadTakeBoundedMemoryAndGiveItBack) {
+    // One picture of 4 MB of random bytes (no zeros to leave out); a read of it four times
+    // over is a reply of 16 MB, the most a read reply may carry.
+    constexpr std::size_t PICTURE = 4u << 20;
+    std::string picture(PICTURE, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : picture) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x | 1);
+    }
+    testing_support::TempDir dir;
+    kordata::DiscInfo info;
+    info.disk = "0";
+    kordata::DiscBuilder b(info);
+    b.defineTable("15", 114, 72, 8, {130});
+    b.addBlob(b.addRecord("15", "PIN-A"), 130, engine_test::bytes(picture));
+    engine_test::writeDisc(b, dir.file("disc1"));
+    kordata::StepSpec pictures;
+    pictures.table = "15";
+    std::vector<kordata::FieldRead> reads(4, kordata::FieldRead{0, 130, PICTURE});
+    const std::string request =
+        kordata::wire::encodeReadRequest(kordata::encodeStep(pictures), reads);
+
+    // Two workers, as on a computer of two cores (each reads pictures with memory of its own).
+    ServerProcess server({"--disc", dir.file("disc1"), "--timeout", "2", "--threads", "2"});
+    long before = memoryMb(server.pid(), "VmRSS");
+    ASSERT_GT(before, 0);
+    {
+        // Clients that ask for the reply and take none of it (their receive buffers small).
+        std::vector<std::unique_ptr<RawConnection>> unread;
+        for (int i = 0; i < 40; ++i) {
+            unread.push_back(std::make_unique<RawConnection>(server.port(), 4096));
+            ASSERT_TRUE(unread.back()->send(post(kordata::wire::PATH_READ, request)));
+        }
+        // Meanwhile one that reads gets all of it.
+        httplib::Client reader("127.0.0.1", server.port());
+        reader.set_read_timeout(15, 0);
+        auto r = reader.Post(kordata::wire::PATH_READ, request, kordata::wire::CONTENT_TYPE);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200);
+        kordata::wire::ReadReply reply;
+        ASSERT_TRUE(kordata::wire::decodeReadReply(r->body, reads, reply));
+        ASSERT_EQ(reply.result, 0);
+        for (std::string_view data : reply.data)
+            EXPECT_TRUE(data == picture);
+        long most = memoryMb(server.pid(), "VmHWM");
+        EXPECT_LT(most, before + 160) << "MB at most; " << before << " MB before";
+    }
+    // Once those clients are gone, so is the memory their replies took.
+    long now = memoryMb(server.pid(), "VmRSS");
+    for (int waited = 0; waited < 3000 && now >= before + 48; waited += 50) {
+        std::this_thread::sleep_for(50ms);
+        now = memoryMb(server.pid(), "VmRSS");
+    }
+    EXPECT_LT(now, before + 48) << "MB at rest; " << before << " MB before";
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ServerUnderAttackWithSmallLimits, ::testing::Bool(),

@@ -403,6 +403,32 @@ TEST_F(Server, AnswersMalformedAndOversizedRequestsAndStaysUp) {
     EXPECT_EQ(s_server->errors(), "") << "nothing about requests is logged";
 }
 
+TEST_F(Server, SendsALargeReadInPiecesThatMakeTheSameReply) {
+    using namespace kordata::wire;
+    // Every product six times over is a reply of little data, sent whole; a thousand times
+    // over it is sent a piece at a time as the client takes it.
+    auto readOf = [](int times) {
+        std::vector<kordata::FieldRead> reads;
+        for (int i = 0; i < 6 * times; ++i)
+            reads.push_back({i % 6, 100, 137});
+        return reads;
+    };
+    auto dataOf = [&](const std::vector<kordata::FieldRead>& reads) {
+        auto r = client().Post(PATH_READ, encodeReadRequest("T1:1a", reads), CONTENT_TYPE);
+        ReadReply reply;
+        std::vector<std::string> data;
+        if (r && r->status == 200 && decodeReadReply(r->body, reads, reply) && reply.result == 0)
+            for (std::string_view d : reply.data)
+                data.emplace_back(d);
+        return data;
+    };
+    std::vector<std::string> once = dataOf(readOf(1)), many = dataOf(readOf(1000));
+    ASSERT_EQ(once.size(), 6u);
+    ASSERT_EQ(many.size(), 6000u);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        ASSERT_EQ(many[i], once[i % 6]) << "slot " << i;
+}
+
 TEST_F(Server, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
     using namespace kordata::wire;
     kordata::StepSpec kv;
@@ -686,6 +712,7 @@ TEST(ServerCommandLine, HelpUsageErrorsAndStartFailures) {
         {"--connections 0", 2, "--connections"},
         {"--peer-connections -1", 2, "--peer-connections"},
         {"--head-timeout 0", 2, "--head-timeout"},
+        {"--reply-memory-mb 8", 2, "--reply-memory-mb"},
         {"--page-cache-mb 0", 2, "--page-cache-mb"},
         {"--tls-cert only.pem", 2, "--tls-key"},
         {"--disc", 2, "needs a value"},
