@@ -233,7 +233,9 @@ OPTIONS
 
        --rescan-interval SECONDS
               Clients may ask the server to look for its discs again; it does
-              so at most once per interval (default 1).
+              so at most once per interval (default 1), on a thread of its
+              own, while the discs found before serve every other request.
+              The request is answered once the look is done.
 
        --memo-bytes N
               The memo budget of the engine core (default 16 MB; 0: none).
