@@ -326,17 +326,10 @@ long memoryMb(pid_t pid, const char* which) {
 }
 
 TEST(ServerMemory, RepliesLeftUnreadTakeBoundedMemoryAndGiveItBack) {
-    // One picture of 4 MB of random bytes (no zeros to leave out); a read of it four times
+    // One picture of 4 MB of noise (no zeros to leave out); a read of it four times
     // over is a reply of 16 MB, the most a read reply may carry.
     constexpr std::size_t PICTURE = 4u << 20;
-    std::string picture(PICTURE, '\0');
-    std::uint32_t x = 2463534242u;
-    for (char& c : picture) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x | 1);
-    }
+    const std::string picture = engine_test::noiseBytes(PICTURE);
     testing_support::TempDir dir;
     kordata::DiscInfo info;
     info.disk = "0";

@@ -98,15 +98,7 @@ std::string queryValue(const std::string& text) {
 
 // Bytes of a large document, the same for every run.
 std::string largeDocument(std::size_t size) {
-    std::string data(size, '\0');
-    std::uint32_t x = 2463534242u;
-    for (char& c : data) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return data;
+    return engine_test::noiseBytes(size);
 }
 constexpr std::size_t LARGE_DOCUMENT = 16u << 20;
 
