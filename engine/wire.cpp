@@ -585,4 +585,18 @@ bool parseContentLength(std::string_view text, std::size_t limit, std::size_t& v
     return true;
 }
 
+StatedLength statedLength(const HttpHead& head, std::size_t limit, std::size_t& length) {
+    bool stated = false;
+    for (const auto& [name, value] : head.fields) {
+        if (!asciiEqualNoCase(name, "Content-Length"))
+            continue;
+        std::size_t n = 0;
+        if (!parseContentLength(value, limit, n) || (stated && n != length))
+            return StatedLength::INVALID;
+        length = n;
+        stated = true;
+    }
+    return stated ? StatedLength::STATED : StatedLength::NONE;
+}
+
 } // namespace kordata::wire

@@ -167,4 +167,11 @@ HeadParse parseResponseHead(std::string_view in, HttpHead& head);
 // A Content-Length value: digits only, no larger than limit.
 bool parseContentLength(std::string_view text, std::size_t limit, std::size_t& value);
 
+// The body length a head states in its Content-Length fields. Several fields must all state
+// the same length: where they differ, two parties on the message's way (a proxy, the server)
+// could each frame it by another one, so the message is malformed (INVALID), as it is when a
+// value is not digits or above limit.
+enum class StatedLength { NONE, STATED, INVALID };
+StatedLength statedLength(const HttpHead& head, std::size_t limit, std::size_t& length);
+
 } // namespace kordata::wire

@@ -9,7 +9,8 @@
 //
 // The disc set is the engine benchmark's (bench/engine/workload.h), built once into the cache.
 // The servers (kordatad and PostgreSQL) run on the first --server-cores cores (default 2),
-// the clients on the others where there are more. kordatad and local mode have a page cache of
+// the clients on the others where there are more; kordatad has its default workers, one for
+// each core it may run on. kordatad and local mode have a page cache of
 // --page-cache-mb per disc connection (default 256, the shared buffers PostgreSQL is given).
 // Evaluation is not memoised on either side, as in bench_engine.
 #include "bench/engine/report.h"
@@ -57,8 +58,6 @@ public:
                                          portFile,
                                          "--memo-bytes",
                                          "0",
-                                         "--threads",
-                                         "96",
                                          "--page-cache-mb",
                                          std::to_string(pageCacheMb)};
         for (const std::string& d : w.discs) {

@@ -365,6 +365,11 @@ void runOne(const Entries& k, const std::uint8_t* data, std::size_t size) {
                 if (field.first.empty())
                     broken("a head field without a name");
             head.keepAlive();
+            std::size_t length = 0;
+            wire::StatedLength stated = wire::statedLength(head, wire::MAX_REPLY_BYTES, length);
+            if ((stated == wire::StatedLength::NONE) != (head.fieldCount("Content-Length") == 0) ||
+                (stated == wire::StatedLength::STATED && length > wire::MAX_REPLY_BYTES))
+                broken("a head's stated length disagrees with its fields");
             wire::HttpHead alone;
             if (parse(rest.substr(0, head.length), alone) != wire::HeadParse::COMPLETE ||
                 alone.length != head.length || alone.fields.size() != head.fields.size())

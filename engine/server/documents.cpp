@@ -126,6 +126,11 @@ DocumentFile openDocument(const DiscSummary& discs, std::string_view name) {
             break;
         pos = slash + 1;
     }
+    // A name that ends in a separator or "." names a directory, never a document (the file
+    // lookup would pass over such a last part and find the file before it).
+    std::string_view last = std::string_view(local).substr(local.rfind('/') + 1);
+    if (last.empty() || last == ".")
+        return DocumentFile::failed(Status::MISSING);
 
     const DiscEntry* entry = nullptr;
     for (const DiscEntry& e : discs.entries)

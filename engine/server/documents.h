@@ -3,7 +3,8 @@
 // disc, found as the local engine finds files (the exact name, else without regard to case).
 // Only files strictly inside the disc's root are served: a name with "..", an absolute path,
 // a drive or stream colon, or a NUL byte is refused, and so is a file that a symbolic link
-// takes outside the root (checked on the file actually opened). Any thread.
+// takes outside the root (checked on the file actually opened). A name that ends in a
+// separator or "." is no file's. Any thread.
 #pragma once
 
 #include "engine/transport.h"

@@ -1,18 +1,15 @@
 #include "engine/server/httpserver.h"
 
+#include "engine/server/serverimpl.h"
+
 #include <openssl/err.h>
-#include <openssl/ssl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -21,67 +18,6 @@
 
 namespace kordata::server {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Tags of the epoll set's two special descriptors; a connection's tag is its slot index and
-// the slot's generation, so that an event for a connection closed meanwhile is recognised.
-constexpr std::uint64_t LISTENER = ~0ull;
-constexpr std::uint64_t STOPPER = ~0ull - 1;
-
-constexpr int BACKLOG = 256;
-constexpr std::size_t READ_CHUNK = 16384;
-constexpr std::size_t BODY_CHUNK = 262144;
-constexpr std::size_t FILE_CHUNK = 65536;
-constexpr std::size_t KEPT_BUFFER = 1u << 20; // larger buffers are let go once empty
-constexpr std::chrono::milliseconds SWEEP_INTERVAL{100};
-// After an error reply the connection is closed only once the client has stopped sending (or
-// after this long, or this many bytes), so that its unread bytes do not reset the connection
-// before it has read the reply.
-constexpr std::chrono::milliseconds LINGER{2000};
-constexpr std::size_t LINGER_BYTES = 4u << 20;
-
-const char* reason(int status) {
-    switch (status) {
-    case 100:
-        return "Continue";
-    case 200:
-        return "OK";
-    case 206:
-        return "Partial Content";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 411:
-        return "Length Required";
-    case 413:
-        return "Content Too Large";
-    case 414:
-        return "URI Too Long";
-    case 416:
-        return "Range Not Satisfiable";
-    case 417:
-        return "Expectation Failed";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return status < 400 ? "OK" : "Error";
-    }
-}
-
-bool equalsAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -114,99 +50,6 @@ bool decodeComponent(std::string_view in, std::string& out) {
     return true;
 }
 
-// Bytes read into at the end and taken from the front; it grows as needed.
-class Buffer {
-public:
-    std::string_view view() const { return {m_data.get() + m_begin, m_end - m_begin}; }
-    std::size_t size() const { return m_end - m_begin; }
-    bool empty() const { return m_begin == m_end; }
-    std::size_t room() const { return m_capacity - m_end; }
-
-    // Room for at least n more bytes at the end.
-    char* space(std::size_t n) {
-        if (m_capacity - m_end < n) {
-            std::size_t used = size();
-            if (m_capacity - used >= n && m_begin > 0) {
-                std::memmove(m_data.get(), m_data.get() + m_begin, used);
-            } else {
-                std::size_t capacity = std::max(used + n, m_capacity * 2);
-                std::unique_ptr<char[]> bigger(new char[capacity]);
-                if (used > 0)
-                    std::memcpy(bigger.get(), m_data.get() + m_begin, used);
-                m_data = std::move(bigger);
-                m_capacity = capacity;
-            }
-            m_begin = 0;
-            m_end = used;
-        }
-        return m_data.get() + m_end;
-    }
-    void grow(std::size_t n) { m_end += n; }
-    void append(std::string_view s) {
-        if (!s.empty()) {
-            std::memcpy(space(s.size()), s.data(), s.size());
-            grow(s.size());
-        }
-    }
-    void consume(std::size_t n) {
-        m_begin += n;
-        if (m_begin == m_end)
-            m_begin = m_end = 0;
-    }
-    void clear() { m_begin = m_end = 0; }
-    void trim() {
-        if (empty() && m_capacity > KEPT_BUFFER) {
-            m_data.reset();
-            m_capacity = 0;
-            clear();
-        }
-    }
-
-private:
-    std::unique_ptr<char[]> m_data;
-    std::size_t m_capacity = 0, m_begin = 0, m_end = 0;
-};
-
-enum class Phase {
-    HANDSHAKE, // TLS
-    IDLE,      // between requests
-    READING,   // a request has begun
-    WRITING,   // a reply is going out
-    LINGERING, // after an error reply: reading until the client stops, then closing
-};
-
-// What serving a connection waits for next.
-enum class Wait { IN, OUT, CLOSE };
-
-// What a read or a write came to.
-enum class Io { DONE, WANT_IN, WANT_OUT, END, FAILED };
-
-Wait waitFor(Io io) {
-    return io == Io::WANT_IN ? Wait::IN : io == Io::WANT_OUT ? Wait::OUT : Wait::CLOSE;
-}
-
-// One connection. While `armed` it waits in the epoll set and the sweeper may close it; a
-// worker that takes its event owns it until it arms it again or closes it.
-struct Slot {
-    explicit Slot(std::uint32_t i) : index(i) {}
-    const std::uint32_t index;
-    std::mutex mutex;
-    std::uint32_t generation = 0;
-    bool open = false, armed = false;
-
-    int fd = -1;
-    SSL* ssl = nullptr;
-    Phase phase = Phase::IDLE;
-    Clock::time_point deadline;
-    Buffer in, out;
-    wire::HttpHead head;
-    int file = -1;
-    std::uint64_t fileOffset = 0, fileLeft = 0;
-    bool closeAfter = false;
-    bool continued = false; // "100 Continue" sent for the request being read
-    std::size_t lingered = 0;
-};
-
 } // namespace
 
 bool parseQuery(std::string_view query, std::vector<std::pair<std::string, std::string>>& out) {
@@ -227,512 +70,411 @@ bool parseQuery(std::string_view query, std::vector<std::pair<std::string, std::
     return true;
 }
 
-struct HttpServer::Impl {
-    HttpServerOptions options;
-    Handler handler;
-    SSL_CTX* tls = nullptr;
-    int listener = -1, epoll = -1, stopper = -1;
-
-    std::vector<std::unique_ptr<Slot>> slots;
-    std::mutex freeMutex;
-    std::vector<std::uint32_t> freeSlots;
-    bool listenerPaused = false; // every slot taken, or no descriptor left: not accepting
-
-    std::atomic<bool> stopping{false};
-    std::mutex sweepMutex;
-    std::condition_variable sweepWake;
-
-    ~Impl() {
-        for (auto& s : slots)
-            if (s->open)
-                closeSlot(*s);
-        for (int fd : {listener, epoll, stopper})
-            if (fd >= 0)
-                ::close(fd);
-        SSL_CTX_free(tls);
+HttpServer::Impl::~Impl() {
+    {
+        std::lock_guard lock(anchor->mutex);
+        anchor->impl = nullptr;
     }
+    for (auto& s : slots)
+        if (s->open)
+            closeSlot(*s);
+    woken().clear();
+    for (int fd : {listener, epoll, stopper})
+        if (fd >= 0)
+            ::close(fd);
+    SSL_CTX_free(tls);
+}
 
-    static std::uint64_t tag(const Slot& s) {
-        return static_cast<std::uint64_t>(s.generation) << 32 | s.index;
+std::uint64_t HttpServer::Impl::tag(const Slot& s) {
+    return static_cast<std::uint64_t>(s.generation) << 32 | s.index;
+}
+
+void HttpServer::Impl::armListener() {
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLONESHOT;
+    ev.data.u64 = LISTENER;
+    ::epoll_ctl(epoll, EPOLL_CTL_MOD, listener, &ev);
+}
+
+void HttpServer::Impl::closeSlot(Slot& s) {
+    if (s.ssl != nullptr) {
+        SSL_free(s.ssl);
+        s.ssl = nullptr;
+        ERR_clear_error();
     }
+    ::close(s.fd);
+    s.fd = -1;
+    s.source.reset();
+    giveMemory(s.outHeld + s.sourceHeld + s.reserved);
+    s.outHeld = s.sourceHeld = s.reserved = 0;
+    s.parked = s.headDone = false;
+    s.in.clear();
+    s.out.clear();
+    s.in.trim();
+    s.out.trim();
+    s.open = s.armed = false;
+    s.later = Later::NONE;
+    s.laterReply.reset();
+    ++s.generation;
+    std::lock_guard lock(freeMutex);
+    if (auto peer = peers.find(s.peer); peer != peers.end() && --peer->second == 0)
+        peers.erase(peer);
+    releaseSlot(s.index);
+}
 
-    void armListener() {
+void HttpServer::Impl::releaseSlot(std::uint32_t index) {
+    freeSlots.push_back(index);
+    if (listenerPaused && !stopping) {
+        listenerPaused = false;
+        armListener();
+    }
+}
+
+void HttpServer::Impl::arm(Slot& s, Wait wait) {
+    epoll_event ev{};
+    ev.events = (wait == Wait::IN ? EPOLLIN : EPOLLOUT) | EPOLLONESHOT;
+    ev.data.u64 = tag(s);
+    s.armed = true;
+    if (::epoll_ctl(epoll, EPOLL_CTL_MOD, s.fd, &ev) != 0)
+        closeSlot(s);
+}
+
+void HttpServer::Impl::settle(Slot& s, Wait wait) {
+    std::lock_guard lock(s.mutex);
+    if (wait == Wait::CLOSE || stopping) {
+        closeSlot(s);
+        return;
+    }
+    if (wait == Wait::MEMORY) {
+        // Queued under the slot's mutex, so that whoever takes the bytes for it finds it
+        // parked.
+        if (memory->takeOrWait(s.wanted, tag(s), s.phase == Phase::WRITING && s.pieceMade)) {
+            s.reserved += s.wanted;
+            arm(s, Wait::OUT);
+        } else {
+            s.parked = true;
+        }
+        return;
+    }
+    if (wait == Wait::LATER) {
+        if (s.laterReply != nullptr) { // given while the worker still served it
+            giveLater(s, *s.laterReply);
+        } else {
+            s.later = Later::PARKED;
+            s.deadline = s.laterDeadline;
+        }
+        return;
+    }
+    arm(s, wait);
+}
+
+void HttpServer::Impl::giveLater(Slot& s, HttpResponse& res) {
+    s.later = Later::NONE;
+    ++s.laterSerial; // any other answer to the same request is too late
+    queueReply(s, res, s.laterHeadOnly, s.laterClose || res.close || stopping);
+    s.laterReply.reset();
+    arm(s, Wait::OUT);
+}
+
+void HttpServer::Impl::answerLater(std::uint32_t index, std::uint32_t generation,
+                                   std::uint32_t serial, HttpResponse res) {
+    if (index >= slots.size())
+        return;
+    Slot& s = *slots[index];
+    std::lock_guard lock(s.mutex);
+    if (!s.open || s.generation != generation || s.laterSerial != serial)
+        return;
+    if (s.later == Later::PENDING)
+        s.laterReply = std::make_unique<HttpResponse>(std::move(res));
+    else if (s.later == Later::PARKED)
+        giveLater(s, res);
+}
+
+std::vector<ReplyMemory::Woken>& HttpServer::Impl::woken() {
+    thread_local std::vector<ReplyMemory::Woken> list;
+    return list;
+}
+
+void HttpServer::Impl::giveMemory(std::size_t n) {
+    if (n > 0)
+        memory->give(n, woken());
+}
+
+void HttpServer::Impl::wakeWaiters() {
+    std::vector<ReplyMemory::Woken>& list = woken();
+    while (!list.empty()) {
+        ReplyMemory::Woken w = list.back();
+        list.pop_back();
+        Slot& s = *slots[static_cast<std::uint32_t>(w.waiter)];
+        std::lock_guard lock(s.mutex);
+        if (s.open && s.parked && s.generation == static_cast<std::uint32_t>(w.waiter >> 32)) {
+            s.parked = false;
+            s.reserved += w.bytes;
+            arm(s, Wait::OUT); // writable at once: the worker goes on where it stopped
+        } else {
+            giveMemory(w.bytes);
+        }
+    }
+}
+
+bool HttpServer::Impl::idle(const Slot& s) {
+    return s.open && s.armed &&
+           (s.phase == Phase::HANDSHAKE || s.phase == Phase::IDLE ||
+            (s.phase == Phase::READING && !s.headDone));
+}
+
+bool HttpServer::Impl::evictOldestIdle(const PeerKey* peer) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Slot* oldest = nullptr;
+        Clock::time_point since;
+        std::uint32_t generation = 0;
+        for (auto& slot : slots) {
+            std::unique_lock lock(slot->mutex, std::try_to_lock);
+            if (!lock.owns_lock() || !idle(*slot) || (peer != nullptr && slot->peer != *peer))
+                continue;
+            if (oldest == nullptr || slot->waiting < since) {
+                oldest = slot.get();
+                since = slot->waiting;
+                generation = slot->generation;
+            }
+        }
+        if (oldest == nullptr)
+            return false;
+        std::lock_guard lock(oldest->mutex);
+        if (oldest->generation == generation && idle(*oldest)) {
+            closeSlot(*oldest);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HttpServer::Impl::connectionWaiting() const {
+    pollfd p{listener, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+std::optional<std::uint32_t> HttpServer::Impl::takeSlot() {
+    for (;;) {
+        {
+            std::lock_guard lock(freeMutex);
+            if (!freeSlots.empty()) {
+                std::uint32_t index = freeSlots.back();
+                freeSlots.pop_back();
+                return index;
+            }
+        }
+        if (!connectionWaiting()) {
+            armListener();
+            return std::nullopt;
+        }
+        if (!evictOldestIdle(nullptr)) {
+            std::lock_guard lock(freeMutex);
+            if (!freeSlots.empty())
+                continue; // one was freed meanwhile
+            listenerPaused = true;
+            return std::nullopt;
+        }
+    }
+}
+
+bool HttpServer::Impl::admit(const PeerKey& peer) {
+    std::lock_guard lock(freeMutex);
+    std::size_t& open = peers[peer];
+    if (options.peerConnections != 0 && open >= options.peerConnections)
+        return false;
+    ++open;
+    return true;
+}
+
+void HttpServer::Impl::turnAway(int fd) {
+    if (tls == nullptr) {
+        static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: "
+                                   "text/plain\r\nContent-Length: 21\r\nConnection: "
+                                   "close\r\n\r\ntoo many connections\n";
+        [[maybe_unused]] ssize_t n = ::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
+    }
+    ::close(fd);
+}
+
+void HttpServer::Impl::accept() {
+    for (;;) {
+        if (stopping) {
+            std::lock_guard lock(freeMutex);
+            listenerPaused = true;
+            return;
+        }
+        std::optional<std::uint32_t> index = takeSlot();
+        if (!index)
+            return;
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &size,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            int error = errno;
+            std::lock_guard lock(freeMutex);
+            freeSlots.push_back(*index);
+            if (error == EINTR || error == ECONNABORTED)
+                continue;
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+                listenerPaused = true; // the sweeper tries again
+            else
+                armListener();
+            return;
+        }
+        // A peer with all its connections open makes room with its own idle ones only.
+        PeerKey peer = peerKey(address);
+        if (!admit(peer) && !(evictOldestIdle(&peer) && admit(peer))) {
+            turnAway(fd);
+            std::lock_guard lock(freeMutex);
+            releaseSlot(*index);
+            continue;
+        }
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &UNSENT_LIMIT, sizeof UNSENT_LIMIT);
+        Slot& s = *slots[*index];
+        std::lock_guard lock(s.mutex);
+        s.fd = fd;
+        s.peer = peer;
+        s.open = true;
+        s.armed = true;
+        s.phase = tls != nullptr ? Phase::HANDSHAKE : Phase::IDLE;
+        s.waiting = Clock::now();
+        s.deadline = s.waiting + headTime; // the handshake and the first head
+        s.fresh = true;
+        s.headDone = s.closeAfter = s.continued = false;
+        s.lingered = 0;
+        if (tls != nullptr) {
+            s.ssl = SSL_new(tls);
+            if (s.ssl == nullptr || SSL_set_fd(s.ssl, fd) != 1) {
+                closeSlot(s);
+                continue;
+            }
+            SSL_set_accept_state(s.ssl);
+        }
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLONESHOT;
-        ev.data.u64 = LISTENER;
-        ::epoll_ctl(epoll, EPOLL_CTL_MOD, listener, &ev);
+        ev.data.u64 = tag(s);
+        if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev) != 0)
+            closeSlot(s);
     }
+}
 
-    // With s.mutex held (or no worker left): ends the connection and frees its slot.
-    void closeSlot(Slot& s) {
-        if (s.ssl != nullptr) {
-            SSL_free(s.ssl);
-            s.ssl = nullptr;
-            ERR_clear_error();
+bool HttpServer::Impl::progressed(Slot& s, Clock::time_point now) {
+    std::optional<std::uint64_t> acknowledged = bytesAcknowledged(s.fd);
+    if (s.phase != Phase::WRITING || !acknowledged || *acknowledged <= s.acknowledged)
+        return false;
+    s.acknowledged = *acknowledged;
+    s.lastProgress = now;
+    s.deadline = now + options.timeout;
+    return true;
+}
+
+void HttpServer::Impl::event(std::uint64_t data) {
+    std::uint32_t index = static_cast<std::uint32_t>(data);
+    if (index >= slots.size())
+        return;
+    Slot& s = *slots[index];
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.open || !s.armed || s.generation != static_cast<std::uint32_t>(data >> 32))
+            return; // closed meanwhile
+        s.armed = false;
+    }
+    Wait wait = Wait::CLOSE;
+    try {
+        wait = serve(s);
+    } catch (...) {
+        wait = Wait::CLOSE; // out of memory: this connection ends, the server stays
+    }
+    settle(s, wait);
+    wakeWaiters();
+}
+
+void HttpServer::Impl::work() {
+    for (;;) {
+        epoll_event ev{};
+        int n = ::epoll_wait(epoll, &ev, 1, -1);
+        if (n < 0 && errno != EINTR)
+            return;
+        if (n <= 0)
+            continue;
+        if (ev.data.u64 == STOPPER)
+            return;
+        if (ev.data.u64 == LISTENER) {
+            accept();
+            wakeWaiters();
+        } else {
+            event(ev.data.u64);
         }
-        if (s.file >= 0)
-            ::close(s.file);
-        ::close(s.fd);
-        s.fd = s.file = -1;
-        s.fileLeft = 0;
-        s.in.clear();
-        s.out.clear();
-        s.in.trim();
-        s.out.trim();
-        s.open = s.armed = false;
-        ++s.generation;
+    }
+}
+
+void HttpServer::Impl::sweep() {
+    std::unique_lock wait(sweepMutex);
+    std::uint64_t seen = requests;
+    Clock::time_point lastRequest = Clock::now();
+    bool busy = false;
+    while (!stopping) {
+        sweepWake.wait_for(wait, SWEEP_INTERVAL);
+        auto now = Clock::now();
+        bool pressed = memory->waited();
+        for (auto& slot : slots) {
+            std::lock_guard lock(slot->mutex);
+            if (pressed && slot->open && slot->armed && slot->phase == Phase::WRITING &&
+                slot->outHeld + slot->sourceHeld > 0 &&
+                now - slot->lastProgress >= STALLED_HOLDER && !progressed(*slot, now)) {
+                closeSlot(*slot);
+                continue;
+            }
+            if (!slot->open || slot->deadline > now)
+                continue;
+            if (slot->armed) {
+                if (!progressed(*slot, now))
+                    closeSlot(*slot);
+            } else if (slot->later == Later::PARKED) {
+                HttpResponse res;
+                res.text(503, "not answered in time\n");
+                giveLater(*slot, res);
+            }
+        }
+        wakeWaiters();
+        // After a busy spell, memory the heap keeps free goes back to the system.
+        if (std::uint64_t r = requests; r != seen) {
+            seen = r;
+            lastRequest = now;
+            busy = true;
+        } else if (busy && now - lastRequest >= QUIET) {
+            busy = false;
+            if (options.quiet)
+                options.quiet();
+        }
         std::lock_guard lock(freeMutex);
-        freeSlots.push_back(s.index);
-        if (listenerPaused && !stopping) {
+        if (listenerPaused && !freeSlots.empty() && !stopping) {
             listenerPaused = false;
             armListener();
         }
     }
+}
 
-    // Arms the connection for what it waits for, or closes it; the worker gives it up.
-    void settle(Slot& s, Wait wait) {
-        std::lock_guard lock(s.mutex);
-        if (wait == Wait::CLOSE || stopping) {
-            closeSlot(s);
-            return;
-        }
-        epoll_event ev{};
-        ev.events = (wait == Wait::IN ? EPOLLIN : EPOLLOUT) | EPOLLONESHOT;
-        ev.data.u64 = tag(s);
-        s.armed = true;
-        if (::epoll_ctl(epoll, EPOLL_CTL_MOD, s.fd, &ev) != 0)
-            closeSlot(s);
+void SlotLaterReply::deliver(HttpResponse res) {
+    std::lock_guard lock(m_anchor->mutex);
+    if (m_anchor->impl != nullptr) {
+        m_anchor->impl->answerLater(m_index, m_generation, m_serial, std::move(res));
+        m_anchor->impl->wakeWaiters();
     }
-
-    void accept() {
-        for (;;) {
-            std::uint32_t index;
-            {
-                std::lock_guard lock(freeMutex);
-                if (freeSlots.empty() || stopping) {
-                    listenerPaused = true;
-                    return;
-                }
-                index = freeSlots.back();
-                freeSlots.pop_back();
-            }
-            int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) {
-                int error = errno;
-                std::lock_guard lock(freeMutex);
-                freeSlots.push_back(index);
-                if (error == EINTR || error == ECONNABORTED)
-                    continue;
-                if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
-                    listenerPaused = true; // the sweeper tries again
-                else
-                    armListener();
-                return;
-            }
-            int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            Slot& s = *slots[index];
-            std::lock_guard lock(s.mutex);
-            s.fd = fd;
-            s.open = true;
-            s.armed = true;
-            s.phase = tls != nullptr ? Phase::HANDSHAKE : Phase::IDLE;
-            s.deadline = Clock::now() + options.timeout;
-            s.closeAfter = s.continued = false;
-            s.lingered = 0;
-            if (tls != nullptr) {
-                s.ssl = SSL_new(tls);
-                if (s.ssl == nullptr || SSL_set_fd(s.ssl, fd) != 1) {
-                    closeSlot(s);
-                    continue;
-                }
-                SSL_set_accept_state(s.ssl);
-            }
-            epoll_event ev{};
-            ev.events = EPOLLIN | EPOLLONESHOT;
-            ev.data.u64 = tag(s);
-            if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev) != 0)
-                closeSlot(s);
-        }
-    }
-
-    // ---- reading and writing, plain or TLS ----
-
-    long receive(Slot& s, char* p, std::size_t n, Io& io) {
-        if (s.ssl == nullptr) {
-            for (;;) {
-                ssize_t r = ::recv(s.fd, p, n, 0);
-                if (r > 0) {
-                    io = Io::DONE;
-                    return r;
-                }
-                if (r < 0 && errno == EINTR)
-                    continue;
-                io = r == 0                                      ? Io::END
-                     : (errno == EAGAIN || errno == EWOULDBLOCK) ? Io::WANT_IN
-                                                                 : Io::FAILED;
-                return 0;
-            }
-        }
-        ERR_clear_error();
-        int r = SSL_read(s.ssl, p, static_cast<int>(std::min<std::size_t>(n, INT_MAX)));
-        if (r > 0) {
-            io = Io::DONE;
-            return r;
-        }
-        io = tlsOutcome(s, r);
-        return 0;
-    }
-
-    long send(Slot& s, const char* p, std::size_t n, Io& io) {
-        if (s.ssl == nullptr) {
-            for (;;) {
-                ssize_t r = ::send(s.fd, p, n, MSG_NOSIGNAL);
-                if (r >= 0) {
-                    io = Io::DONE;
-                    return r;
-                }
-                if (errno == EINTR)
-                    continue;
-                io = (errno == EAGAIN || errno == EWOULDBLOCK) ? Io::WANT_OUT : Io::FAILED;
-                return 0;
-            }
-        }
-        ERR_clear_error();
-        int r = SSL_write(s.ssl, p, static_cast<int>(std::min<std::size_t>(n, INT_MAX)));
-        if (r > 0) {
-            io = Io::DONE;
-            return r;
-        }
-        io = tlsOutcome(s, r);
-        return 0;
-    }
-
-    static Io tlsOutcome(Slot& s, int r) {
-        switch (SSL_get_error(s.ssl, r)) {
-        case SSL_ERROR_WANT_READ:
-            return Io::WANT_IN;
-        case SSL_ERROR_WANT_WRITE:
-            return Io::WANT_OUT;
-        case SSL_ERROR_ZERO_RETURN:
-            return Io::END;
-        default:
-            return Io::FAILED;
-        }
-    }
-
-    // Writes what is queued (and the file part after it); DONE once all of it is out.
-    Io flush(Slot& s) {
-        for (;;) {
-            if (s.out.empty()) {
-                if (s.fileLeft == 0) {
-                    if (s.file >= 0)
-                        ::close(s.file);
-                    s.file = -1;
-                    s.out.trim();
-                    return Io::DONE;
-                }
-                std::size_t n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(FILE_CHUNK, s.fileLeft));
-                ssize_t r = ::pread(s.file, s.out.space(n), n, static_cast<off_t>(s.fileOffset));
-                if (r <= 0)
-                    return Io::FAILED; // the file shrank: the reply cannot be completed
-                s.out.grow(static_cast<std::size_t>(r));
-                s.fileOffset += static_cast<std::uint64_t>(r);
-                s.fileLeft -= static_cast<std::uint64_t>(r);
-            }
-            Io io;
-            long n = send(s, s.out.view().data(), s.out.size(), io);
-            if (io != Io::DONE)
-                return io;
-            s.out.consume(static_cast<std::size_t>(n));
-            s.deadline = Clock::now() + options.timeout; // a stall, not the whole reply, is bounded
-        }
-    }
-
-    // ---- requests ----
-
-    void queueReply(Slot& s, HttpResponse& res, bool headOnly, bool close) {
-        std::string head;
-        head.reserve(160);
-        head += "HTTP/1.1 ";
-        head += std::to_string(res.status);
-        head += ' ';
-        head += reason(res.status);
-        head += "\r\nContent-Type: ";
-        head += res.contentType;
-        head += "\r\nContent-Length: ";
-        head += std::to_string(res.body.size() + res.fileLength);
-        head += "\r\n";
-        for (const auto& [name, value] : res.fields) {
-            head += name;
-            head += ": ";
-            head += value;
-            head += "\r\n";
-        }
-        if (close)
-            head += "Connection: close\r\n";
-        head += "\r\n";
-        s.out.append(head);
-        if (!headOnly)
-            s.out.append(res.body);
-        if (res.file >= 0) {
-            if (headOnly || res.fileLength == 0) {
-                ::close(res.file);
-            } else {
-                s.file = res.file;
-                s.fileOffset = res.fileOffset;
-                s.fileLeft = res.fileLength;
-            }
-            res.file = -1;
-        }
-        s.closeAfter = close;
-        s.phase = Phase::WRITING;
-        s.deadline = Clock::now() + options.timeout;
-    }
-
-    // An error that ends the connection: what was read of the request is dropped.
-    void refuse(Slot& s, int status, const char* message) {
-        HttpResponse res;
-        res.text(status, message);
-        s.in.clear();
-        queueReply(s, res, false, true);
-    }
-
-    void dispatch(Slot& s, std::size_t bodyLength) {
-        const wire::HttpHead& head = s.head;
-        HttpRequest req;
-        req.headOnly = head.method == "HEAD";
-        req.method = req.headOnly ? std::string_view("GET") : head.method;
-        std::size_t q = head.target.find('?');
-        req.path = head.target.substr(0, q);
-        req.query = q == std::string_view::npos ? std::string_view() : head.target.substr(q + 1);
-        req.head = &head;
-        req.body = s.in.view().substr(head.length, bodyLength);
-        HttpResponse res;
-        try {
-            handler(req, res);
-        } catch (...) {
-            if (res.file >= 0)
-                ::close(res.file);
-            res = HttpResponse();
-            res.text(500, "internal error\n");
-        }
-        bool close = res.close || !head.keepAlive() || stopping;
-        std::size_t used = head.length + bodyLength;
-        queueReply(s, res, req.headOnly, close);
-        s.in.consume(used);
-        s.continued = false;
-    }
-
-    // Takes the request at the front of the buffer: true when it was answered (or refused),
-    // false when more bytes are needed (`wanted` of them at least).
-    bool takeRequest(Slot& s, std::size_t& wanted) {
-        wanted = READ_CHUNK;
-        if (s.in.empty())
-            return false;
-        switch (wire::parseRequestHead(s.in.view(), s.head)) {
-        case wire::HeadParse::INCOMPLETE:
-            return false;
-        case wire::HeadParse::TOO_LONG:
-            refuse(s, 414, "request target too long\n");
-            return true;
-        case wire::HeadParse::TOO_LARGE:
-            refuse(s, 400, "request head too large\n");
-            return true;
-        case wire::HeadParse::MALFORMED:
-            refuse(s, 400, "malformed request\n");
-            return true;
-        case wire::HeadParse::COMPLETE:
-            break;
-        }
-        const wire::HttpHead& head = s.head;
-        if (head.target.front() != '/') {
-            refuse(s, 400, "malformed request\n");
-            return true;
-        }
-        // Clients of this service state their bodies' length; a body in chunks is refused
-        // before it is read.
-        if (head.fieldCount("Transfer-Encoding") != 0) {
-            refuse(s, 411, "a request body needs its length\n");
-            return true;
-        }
-        std::size_t length = 0;
-        for (const auto& [name, value] : head.fields) {
-            if (!equalsAscii(name, "Content-Length"))
-                continue;
-            std::size_t n = 0;
-            if (!wire::parseContentLength(value, SIZE_MAX / 2, n) || (length != 0 && n != length)) {
-                refuse(s, 400, "malformed request\n");
-                return true;
-            }
-            length = n;
-        }
-        if (length > wire::MAX_REQUEST_BYTES) {
-            refuse(s, 413, "request too large\n");
-            return true;
-        }
-        std::size_t total = head.length + length;
-        if (s.in.size() < total) {
-            std::string_view expect = head.field("Expect");
-            if (!expect.empty()) {
-                if (!equalsAscii(expect, "100-continue")) {
-                    refuse(s, 417, "expectation not met\n");
-                    return true;
-                }
-                if (!s.continued) {
-                    // An interim reply, before the body: it fits any socket's buffer.
-                    static const char interim[] = "HTTP/1.1 100 Continue\r\n\r\n";
-                    Io io;
-                    long n = send(s, interim, sizeof interim - 1, io);
-                    if (io != Io::DONE || n != static_cast<long>(sizeof interim - 1)) {
-                        refuse(s, 500, "internal error\n");
-                        return true;
-                    }
-                    s.continued = true;
-                }
-            }
-            wanted = total - s.in.size();
-            return false;
-        }
-        dispatch(s, length);
-        return true;
-    }
-
-    Wait serve(Slot& s) {
-        for (;;) {
-            switch (s.phase) {
-            case Phase::HANDSHAKE: {
-                ERR_clear_error();
-                int r = SSL_accept(s.ssl);
-                if (r != 1)
-                    return waitFor(tlsOutcome(s, r));
-                s.phase = Phase::IDLE;
-                s.deadline = Clock::now() + options.timeout;
-                continue;
-            }
-            case Phase::WRITING: {
-                Io io = flush(s);
-                if (io != Io::DONE)
-                    return waitFor(io);
-                if (s.closeAfter) {
-                    ::shutdown(s.fd, SHUT_WR);
-                    s.phase = Phase::LINGERING;
-                    s.deadline = Clock::now() + std::min(LINGER, options.timeout);
-                    continue;
-                }
-                s.phase = Phase::IDLE;
-                s.deadline = Clock::now() + options.timeout;
-                s.in.trim();
-                // Nothing more has come: the epoll set says when it does.
-                if (s.in.empty() && (s.ssl == nullptr || SSL_has_pending(s.ssl) == 0))
-                    return stopping ? Wait::CLOSE : Wait::IN;
-                continue;
-            }
-            case Phase::LINGERING: {
-                char sink[4096];
-                for (;;) {
-                    ssize_t r = ::recv(s.fd, sink, sizeof sink, 0);
-                    if (r > 0) {
-                        s.lingered += static_cast<std::size_t>(r);
-                        if (s.lingered > LINGER_BYTES)
-                            return Wait::CLOSE;
-                        continue;
-                    }
-                    if (r < 0 && errno == EINTR)
-                        continue;
-                    return r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Wait::IN
-                                                                              : Wait::CLOSE;
-                }
-            }
-            case Phase::IDLE:
-            case Phase::READING: {
-                std::size_t wanted = 0;
-                if (takeRequest(s, wanted))
-                    continue;
-                if (stopping && s.phase == Phase::IDLE && s.in.empty())
-                    return Wait::CLOSE;
-                // A body is read as it comes, not into room its stated length would take.
-                char* p = s.in.space(std::clamp(wanted, READ_CHUNK, BODY_CHUNK));
-                Io io;
-                long n = receive(s, p, s.in.room(), io);
-                if (io != Io::DONE)
-                    return waitFor(io);
-                s.in.grow(static_cast<std::size_t>(n));
-                if (s.phase == Phase::IDLE) {
-                    // The whole request must come within the timeout of its first byte.
-                    s.phase = Phase::READING;
-                    s.deadline = Clock::now() + options.timeout;
-                }
-                continue;
-            }
-            }
-        }
-    }
-
-    void event(std::uint64_t data) {
-        std::uint32_t index = static_cast<std::uint32_t>(data);
-        if (index >= slots.size())
-            return;
-        Slot& s = *slots[index];
-        {
-            std::lock_guard lock(s.mutex);
-            if (!s.open || !s.armed || s.generation != static_cast<std::uint32_t>(data >> 32))
-                return; // closed meanwhile
-            s.armed = false;
-        }
-        Wait wait = Wait::CLOSE;
-        try {
-            wait = serve(s);
-        } catch (...) {
-            wait = Wait::CLOSE; // out of memory: this connection ends, the server stays
-        }
-        settle(s, wait);
-    }
-
-    void work() {
-        for (;;) {
-            epoll_event ev{};
-            int n = ::epoll_wait(epoll, &ev, 1, -1);
-            if (n < 0 && errno != EINTR)
-                return;
-            if (n <= 0)
-                continue;
-            if (ev.data.u64 == STOPPER)
-                return;
-            if (ev.data.u64 == LISTENER)
-                accept();
-            else
-                event(ev.data.u64);
-        }
-    }
-
-    // Closes the connections whose time is up (idle, a request that is slow to come, a
-    // client that stops reading its reply, a handshake that stalls), and takes up accepting
-    // again after the process ran out of descriptors.
-    void sweep() {
-        std::unique_lock wait(sweepMutex);
-        while (!stopping) {
-            sweepWake.wait_for(wait, SWEEP_INTERVAL);
-            auto now = Clock::now();
-            for (auto& slot : slots) {
-                std::lock_guard lock(slot->mutex);
-                if (slot->open && slot->armed && slot->deadline <= now)
-                    closeSlot(*slot);
-            }
-            std::lock_guard lock(freeMutex);
-            if (listenerPaused && !freeSlots.empty() && !stopping) {
-                listenerPaused = false;
-                armListener();
-            }
-        }
-    }
-};
+}
 
 HttpServer::HttpServer(HttpServerOptions options, Handler handler) : m(new Impl) {
+    m->anchor->impl = m.get();
     m->options = std::move(options);
-    m->options.threads = std::max<std::size_t>(m->options.threads, 1);
+    if (m->options.threads == 0)
+        m->options.threads = usableCores();
     m->options.connections = std::max<std::size_t>(m->options.connections, 1);
+    m->headTime = std::min(m->options.headTimeout, m->options.timeout);
+    m->memory = std::make_unique<ReplyMemory>(m->options.replyMemory);
     m->handler = std::move(handler);
     m->epoll = ::epoll_create1(EPOLL_CLOEXEC);
     m->stopper = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -812,6 +554,7 @@ bool HttpServer::run() {
         return false;
     i.slots.clear();
     i.freeSlots.clear();
+    i.peers.clear();
     for (std::size_t k = 0; k < i.options.connections; ++k) {
         i.slots.push_back(std::make_unique<Slot>(static_cast<std::uint32_t>(k)));
         i.freeSlots.push_back(static_cast<std::uint32_t>(i.options.connections - 1 - k));
@@ -831,6 +574,7 @@ bool HttpServer::run() {
     for (auto& s : i.slots)
         if (s->open)
             i.closeSlot(*s);
+    Impl::woken().clear();
     return true;
 }
 

@@ -107,11 +107,22 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--threads") {
             if (!number(1, 1024, o.threads))
                 return false;
-        } else if (arg == "--queue") {
-            if (!number(0, 4096, o.queue))
+        } else if (arg == "--connections") {
+            if (!number(1, 65536, o.connections))
                 return false;
+            o.connectionsGiven = true;
+        } else if (arg == "--peer-connections") {
+            if (!number(0, 65536, o.peerConnections))
+                return false;
+        } else if (arg == "--queue") {
+            if (!number(0, 65536, o.queue))
+                return false;
+            o.connectionsGiven = true;
         } else if (arg == "--timeout") {
             if (!number(1, 3600, o.timeout))
+                return false;
+        } else if (arg == "--head-timeout") {
+            if (!number(1, 3600, o.headTimeout))
                 return false;
         } else if (arg == "--request-time") {
             if (!number(1, 3600, o.requestTime))
@@ -121,6 +132,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
         } else if (arg == "--memo-bytes") {
             if (!number(0, 1LL << 40, o.memoBytes))
+                return false;
+        } else if (arg == "--reply-memory-mb") {
+            if (!number(16, 65536, o.replyMemoryMb))
                 return false;
         } else if (arg == "--page-cache-mb") {
             if (!number(1, 4096, o.pageCacheMb))
@@ -145,10 +159,11 @@ NAME
 
 SYNOPSIS
        kordatad [--listen ADDRESS:PORT] [--disc DIR]... [--app NAME]
-                [--tls-cert FILE --tls-key FILE] [--threads N] [--queue N]
-                [--timeout SECONDS] [--request-time SECONDS]
+                [--tls-cert FILE --tls-key FILE] [--threads N]
+                [--connections N] [--peer-connections N] [--timeout SECONDS]
+                [--head-timeout SECONDS] [--request-time SECONDS]
                 [--rescan-interval SECONDS] [--memo-bytes N] [--page-cache-mb N]
-                [--port-file FILE]
+                [--reply-memory-mb N] [--port-file FILE]
 
 DESCRIPTION
        kordatad serves the discs of a data set to Tecora's remote mode over
@@ -181,18 +196,36 @@ OPTIONS
               Clients then use protocol "https".
 
        --threads N
-              Requests handled at once (default 64). Idle kept-alive
-              connections hold no thread.
+              Requests handled at once (default: the cores kordatad may run
+              on). Connections that wait for a request hold no thread.
 
-       --queue N
-              Connections that may be open beyond --threads (default 64): at
-              most N + --threads connections are open at once, and beyond that
-              new connections wait in the kernel's backlog.
+       --connections N
+              Connections open at once (default 1024, fewer when the open
+              file limit, raised to its most, does not allow as many). When
+              every one is taken, the connection that has waited longest for
+              a request is closed for a new one; only when all are busy with
+              requests or replies do new ones wait in the kernel's backlog.
+              (--queue N, the older form, means N + --threads.)
+
+       --peer-connections N
+              Of those, the connections open at once from one address (an
+              IPv6 one: its 64-bit network); a new one beyond them takes the
+              place of that address's connection that has waited longest, or
+              is refused (503) when none waits (default 64; 0: no bound).
+              Behind a proxy every connection comes from the proxy: raise it.
 
        --timeout SECONDS
               A request's head and body must arrive within this time of its
-              first byte, an idle connection is closed after it, and writing a
-              reply may stall for at most this long at a time (default 5).
+              first byte, an idle connection is closed after it, and a client
+              that takes none of its reply for this long is cut off; one that
+              keeps taking it, however slowly, is served to the end
+              (default 5).
+
+       --head-timeout SECONDS
+              A request's head must arrive within this time of its first
+              byte, and a new connection's first one (with the TLS handshake)
+              within it of the connection's opening (default 3, at most
+              --timeout).
 
        --request-time SECONDS
               Evaluation time allowed to one request (default 10); a step that
@@ -200,7 +233,9 @@ OPTIONS
 
        --rescan-interval SECONDS
               Clients may ask the server to look for its discs again; it does
-              so at most once per interval (default 1).
+              so at most once per interval (default 1), on a thread of its
+              own, while the discs found before serve every other request.
+              The request is answered once the look is done.
 
        --memo-bytes N
               The memo budget of the engine core (default 16 MB; 0: none).
@@ -210,6 +245,16 @@ OPTIONS
               4 MB, as the local engine). Up to 8 connections are kept, more
               while many requests run at once; a server with memory to spare
               reads its discs' pages from the file far less often.
+
+       --reply-memory-mb N
+              The memory that replies waiting for their clients may hold at
+              once, all connections together (default 64, at least 16).
+              Documents and reads of more than a little data are sent as
+              they are made, a piece at a time; a piece waits for its memory,
+              and while others wait, a client that takes none of its reply
+              for a second is cut off. (Each reply that a client has not
+              taken at once may add up to 64 KB, and a single slot of a read
+              up to 16 MB.)
 
        --port-file FILE
               Write the port listened on to FILE once listening.

@@ -13,13 +13,18 @@ struct Options {
     std::string app = "KORA";
     std::string tlsCert, tlsKey;
     std::string portFile;
-    int threads = 64;         // requests handled at once
-    int queue = 64;           // connections open beyond `threads`
+    int threads = 0;        // requests handled at once; 0: the cores it may run on
+    int connections = 1024; // connections open at once
+    bool connectionsGiven = false;
+    int peerConnections = 64; // of them from one address; 0: no bound
+    int queue = -1;           // the older form of connections: threads + queue
     int timeout = 5;          // seconds: a request's arrival, an idle connection, a stalled write
+    int headTimeout = 3;      // seconds: a request's head (a new connection's, from its opening)
     int requestTime = 10;     // seconds of evaluation per request
     int rescanInterval = 1;   // seconds between rescans that clients ask for
     long long memoBytes = -1; // the core's memo budget; -1: KORDATA_MEMO_BYTES or its default
     int pageCacheMb = 0;      // the page cache of each disc connection; 0: the engine's default
+    int replyMemoryMb = 64;   // replies' memory held at once
     bool help = false;
     bool version = false;
 };

@@ -3,6 +3,7 @@
 // slowly or not at all, which must cost a call an error within its time and never a hang.
 #include "engine/kordata_lib.h"
 #include "engine/server/httpserver.h"
+#include "engine/server/replymemory.h"
 #include "engine/wire.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,36 @@ TEST(HttpHead, ResponsesAndConnectionRules) {
     }
 }
 
+TEST(HttpHead, SeveralLengthsMustAllStateTheSame) {
+    using wire::StatedLength;
+    struct Case {
+        const char* fields;
+        StatedLength result;
+        std::size_t length;
+    } cases[] = {
+        {"", StatedLength::NONE, 0},
+        {"Content-Length: 12\r\n", StatedLength::STATED, 12},
+        {"Content-Length: 12\r\ncontent-length: 12\r\n", StatedLength::STATED, 12},
+        {"Content-Length: 12\r\nContent-Length: 012\r\n", StatedLength::STATED, 12},
+        {"Content-Length: 0\r\nContent-Length: 12\r\n", StatedLength::INVALID, 0},
+        {"Content-Length: 12\r\nContent-Length: 0\r\n", StatedLength::INVALID, 0},
+        {"Content-Length: 12\r\nX: y\r\nContent-Length: 13\r\n", StatedLength::INVALID, 0},
+        {"Content-Length: 12, 12\r\n", StatedLength::INVALID, 0},
+        {"Content-Length: 12\r\nContent-Length: x\r\n", StatedLength::INVALID, 0},
+        {"Content-Length: 1001\r\n", StatedLength::INVALID, 0},
+    };
+    for (const Case& c : cases) {
+        wire::HttpHead head;
+        std::string text = std::string("POST / HTTP/1.1\r\n") + c.fields + "\r\n";
+        ASSERT_EQ(wire::parseRequestHead(text, head), HeadParse::COMPLETE) << c.fields;
+        std::size_t length = 0;
+        EXPECT_EQ(wire::statedLength(head, 1000, length), c.result) << c.fields;
+        if (c.result == StatedLength::STATED) {
+            EXPECT_EQ(length, c.length) << c.fields;
+        }
+    }
+}
+
 TEST(HttpQuery, ParametersAreDecodedAndBadEscapesRefused) {
     std::vector<std::pair<std::string, std::string>> p;
     ASSERT_TRUE(server::parseQuery("name=%3A1%3A1%3APAGES1%5CA.PDF&q=a+b&&flag&e=", p));
@@ -158,6 +189,36 @@ TEST(HttpQuery, ParametersAreDecodedAndBadEscapesRefused) {
     EXPECT_EQ(p[0].second, std::string("\0\xff\xff", 3));
     for (const char* bad : {"q=%", "q=%4", "q=%G0", "%zz=1"})
         EXPECT_FALSE(server::parseQuery(bad, p)) << bad;
+}
+
+TEST(ReplyMemory, PiecesWaitInTurnAndRepliesUnderWayComeFirst) {
+    server::ReplyMemory memory(100);
+    std::vector<server::ReplyMemory::Woken> woken;
+    auto give = [&](std::size_t n) {
+        woken.clear();
+        memory.give(n, woken);
+        std::vector<std::uint64_t> waiters;
+        for (const auto& w : woken)
+            waiters.push_back(w.waiter);
+        return waiters;
+    };
+    EXPECT_TRUE(memory.tryTake(60));
+    EXPECT_FALSE(memory.tryTake(50)) << "beyond the bound";
+    EXPECT_FALSE(memory.takeOrWait(50, 1, false));
+    EXPECT_FALSE(memory.tryTake(10)) << "it would fit, but one waits before it";
+    EXPECT_FALSE(memory.takeOrWait(30, 2, false));
+    EXPECT_FALSE(memory.takeOrWait(40, 3, true));
+    memory.force(40); // a reply the socket did not take is counted, bound or not
+    EXPECT_TRUE(memory.full());
+
+    // 40 held: the reply under way first, though it came last; the next does not fit.
+    EXPECT_EQ(give(60), std::vector<std::uint64_t>{3});
+    EXPECT_TRUE(memory.waited());
+    EXPECT_EQ(give(40), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(give(90), std::vector<std::uint64_t>{2});
+    EXPECT_EQ(give(30), std::vector<std::uint64_t>{});
+    EXPECT_FALSE(memory.waited());
+    EXPECT_TRUE(memory.takeOrWait(500, 4, false)) << "a piece above the bound goes alone";
 }
 
 TEST(WireSlots, TrailingZerosAreCutAndInnerOnesKept) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +24,20 @@
 #include <vector>
 
 namespace engine_test {
+
+// Bytes that look random, the same for every run, none of them zero (a read of them would
+// leave trailing zeros out): large documents and pictures of the tests.
+inline std::string noiseBytes(std::size_t size) {
+    std::string data(size, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : data) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x | 1);
+    }
+    return data;
+}
 
 class ServerProcess {
 public:

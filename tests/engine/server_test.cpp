@@ -4,6 +4,7 @@
 // kordata_api_test.cpp.
 #include "engine/fixture.h"
 #include "engine/kordata_lib.h"
+#include "engine/rawconnection.h"
 #include "engine/server_process.h"
 #include "engine/wire.h"
 #include "plat/util.h"
@@ -26,7 +27,9 @@
 namespace {
 
 using engine_test::KordataLib;
+using engine_test::RawConnection;
 using engine_test::ServerProcess;
+using engine_test::statusOf;
 
 bool failed(int16_t step) {
     return (static_cast<uint16_t>(step) & SA_STEP_FAILED) != 0;
@@ -93,123 +96,9 @@ std::string queryValue(const std::string& text) {
     return out;
 }
 
-int statusOf(const std::string& reply) {
-    return reply.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(reply.c_str() + 9) : -1;
-}
-
-// A connection of the test's own, for what a library client would not send: several
-// requests in one write, half a request, a reply left unread.
-class RawConnection {
-public:
-    // Connects to the loopback port; a receive buffer of bufferBytes when set.
-    explicit RawConnection(int port, int bufferBytes = 0) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (bufferBytes > 0)
-            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~RawConnection() { close(); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool connected() const { return m_fd >= 0; }
-    void close() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    bool send(const std::string& bytes) {
-        std::size_t sent = 0;
-        while (m_fd >= 0 && sent < bytes.size()) {
-            ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            sent += static_cast<std::size_t>(n);
-        }
-        return sent == bytes.size();
-    }
-    // Whether bytes arrive (or the server closes) within ms.
-    bool readable(int ms) {
-        if (!m_pending.empty())
-            return true;
-        pollfd p{m_fd, POLLIN, 0};
-        return ::poll(&p, 1, ms) > 0;
-    }
-    // Everything until the server closes or stays silent for `ms`; -1 bytes on a reset.
-    long drain(int ms) {
-        long total = static_cast<long>(m_pending.size());
-        m_pending.clear();
-        char buffer[65536];
-        while (readable(ms)) {
-            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n == 0)
-                return total;
-            if (n < 0)
-                return errno == ECONNRESET ? total : -1;
-            total += n;
-        }
-        return -1; // still open
-    }
-
-    struct Reply {
-        int status = -1;
-        std::string head, body;
-    };
-    // The next reply (a HEAD reply has no body whatever its Content-Length says).
-    Reply next(bool headRequest = false) {
-        Reply r;
-        std::size_t end;
-        while ((end = m_pending.find("\r\n\r\n")) == std::string::npos)
-            if (!more())
-                return r;
-        r.head = m_pending.substr(0, end + 4);
-        m_pending.erase(0, end + 4);
-        r.status = statusOf(r.head);
-        std::size_t at = r.head.find("\r\nContent-Length: ");
-        std::size_t length =
-            at == std::string::npos || headRequest ? 0 : std::stoul(r.head.substr(at + 18));
-        while (m_pending.size() < length)
-            if (!more())
-                return Reply{};
-        r.body = m_pending.substr(0, length);
-        m_pending.erase(0, length);
-        return r;
-    }
-
-private:
-    bool more() {
-        char buffer[65536];
-        if (!readable(3000))
-            return false;
-        ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return false;
-        m_pending.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    int m_fd = -1;
-    std::string m_pending;
-};
-
 // Bytes of a large document, the same for every run.
 std::string largeDocument(std::size_t size) {
-    std::string data(size, '\0');
-    std::uint32_t x = 2463534242u;
-    for (char& c : data) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return data;
+    return engine_test::noiseBytes(size);
 }
 constexpr std::size_t LARGE_DOCUMENT = 16u << 20;
 
@@ -359,6 +248,12 @@ TEST_F(Server, ServesDocumentsOnlyFromInsideTheirDisc) {
         {":1:3:PAGES3\\ABCDEFG.PDF", 404, nullptr},
         {":1:1:PAGES1", 404, nullptr},
         {":1:1:PIPE.PDF", 404, nullptr},
+        // A file is not a directory: nothing comes after its name.
+        {":1:1:INFO.QZL/", 404, nullptr},
+        {":1:1:INFO.QZL/.", 404, nullptr},
+        {":1:1:PAGES1\\ABCDEFG.PDF\\", 404, nullptr},
+        {":1:1:PAGES1\\ABCDEFG.PDF\\.\\", 404, nullptr},
+        {":1:1:PAGES1\\ABCDEFG.PDF\\x", 404, nullptr},
         {":1:1:..\\secret.txt", 403, nullptr},
         {":1:1:PAGES1\\..\\..\\secret.txt", 403, nullptr},
         {":1:1:PAGES1/../INSIDE.PDF", 403, nullptr},
@@ -462,6 +357,11 @@ TEST_F(Server, AnswersMalformedAndOversizedRequestsAndStaysUp) {
         {"negative length", "POST /v1/count HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
         {"two lengths",
          "POST /v1/count HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
+        // A proxy in front might frame the request by the other one.
+        {"a zero length, then another",
+         "GET /v1/health HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\nabcde", 400},
+        {"a length, then zero",
+         "GET /v1/health HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 0\r\n\r\nabcde", 400},
         {"length of twenty digits",
          "POST /v1/count HTTP/1.1\r\nContent-Length: 18446744073709551617\r\n\r\n", 400},
         {"bare line feeds", "GET /v1/health HTTP/1.1\nHost: x\n\n", 400},
@@ -493,6 +393,32 @@ TEST_F(Server, AnswersMalformedAndOversizedRequestsAndStaysUp) {
     EXPECT_EQ(static_cast<int32_t>(result), SA_ERR_LIMIT);
     EXPECT_TRUE(s_server->running());
     EXPECT_EQ(s_server->errors(), "") << "nothing about requests is logged";
+}
+
+TEST_F(Server, SendsALargeReadInPiecesThatMakeTheSameReply) {
+    using namespace kordata::wire;
+    // Every product six times over is a reply of little data, sent whole; a thousand times
+    // over it is sent a piece at a time as the client takes it.
+    auto readOf = [](int times) {
+        std::vector<kordata::FieldRead> reads;
+        for (int i = 0; i < 6 * times; ++i)
+            reads.push_back({i % 6, 100, 137});
+        return reads;
+    };
+    auto dataOf = [&](const std::vector<kordata::FieldRead>& reads) {
+        auto r = client().Post(PATH_READ, encodeReadRequest("T1:1a", reads), CONTENT_TYPE);
+        ReadReply reply;
+        std::vector<std::string> data;
+        if (r && r->status == 200 && decodeReadReply(r->body, reads, reply) && reply.result == 0)
+            for (std::string_view d : reply.data)
+                data.emplace_back(d);
+        return data;
+    };
+    std::vector<std::string> once = dataOf(readOf(1)), many = dataOf(readOf(1000));
+    ASSERT_EQ(once.size(), 6u);
+    ASSERT_EQ(many.size(), 6000u);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        ASSERT_EQ(many[i], once[i % 6]) << "slot " << i;
 }
 
 TEST_F(Server, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
@@ -553,15 +479,23 @@ TEST_F(Server, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
     EXPECT_EQ(kept.next().status, 200);
 }
 
-TEST_F(Server, ClosesConnectionsThatTheClientLeavesHalfDone) {
+TEST_F(Server, ClosesConnectionsThatTheClientLeavesHalfDoneAndServesSlowReaders) {
     // The server runs with --timeout 1: a request that stops halfway, a connection that
     // sends nothing, and a reply that is never read are all given up, while others are served.
+    // A client that reads a large document slowly but without a pause of that long gets all
+    // of it, however seldom its reading leaves the server room to write.
+    const std::string large = "GET /v1/document?name=:1:1:PAGES1%5CLARGE.PDF HTTP/1.1\r\n\r\n";
     RawConnection idle(s_server->port());
     RawConnection half(s_server->port());
     RawConnection stalled(s_server->port(), 65536);
-    ASSERT_TRUE(idle.connected() && half.connected() && stalled.connected());
+    RawConnection slow(s_server->port());
+    ASSERT_TRUE(idle.connected() && half.connected() && stalled.connected() && slow.connected());
     ASSERT_TRUE(half.send("GET /v1/health HTTP/1.1\r\nHost:"));
-    ASSERT_TRUE(stalled.send("GET /v1/document?name=:1:1:PAGES1%5CLARGE.PDF HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(stalled.send(large));
+    ASSERT_TRUE(slow.send(large));
+    std::size_t slowGot = 0;
+    std::thread slowReader(
+        [&] { slowGot = slow.readBodySlowly(LARGE_DOCUMENT, 2u << 20, 1200000, 600e3); });
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_TRUE(healthy());
     EXPECT_EQ(idle.drain(3000), 0);
@@ -569,6 +503,8 @@ TEST_F(Server, ClosesConnectionsThatTheClientLeavesHalfDone) {
     long got = stalled.drain(3000);
     EXPECT_GE(got, 0) << "the stalled reply's connection was closed";
     EXPECT_LT(got, static_cast<long>(LARGE_DOCUMENT));
+    slowReader.join();
+    EXPECT_EQ(slowGot, LARGE_DOCUMENT) << "the slow reader was cut off";
     EXPECT_TRUE(s_server->running());
 }
 
@@ -591,24 +527,39 @@ TEST_F(Server, StreamsLargeDocumentsWholeAndInRanges) {
     EXPECT_TRUE(head->body.empty());
 }
 
-TEST(ServerLimits, IdleConnectionsHoldNoWorkerAndConnectionsBeyondTheLimitWait) {
+TEST(ServerLimits, IdleConnectionsHoldNoWorkerAndGiveWayWhenEveryPlaceIsTaken) {
     testing_support::TempDir dir;
     engine_test::writeSampleSet(dir.path());
+    ASSERT_TRUE(plat::writeFileAtomically(dir.file("disc1/PAGES1/LARGE.PDF"),
+                                          largeDocument(LARGE_DOCUMENT)));
     // One worker, at most two connections; idle ones are kept for ten seconds.
     ServerProcess server(
-        {"--disc", dir.file("disc1"), "--threads", "1", "--queue", "1", "--timeout", "10"});
+        {"--disc", dir.file("disc1"), "--threads", "1", "--connections", "2", "--timeout", "10"});
     RawConnection idle(server.port());
     ASSERT_TRUE(idle.connected());
     RawConnection first(server.port());
     ASSERT_TRUE(first.send("GET /v1/health HTTP/1.1\r\n\r\n"));
     EXPECT_EQ(first.next().status, 200) << "answered while another connection is idle";
 
-    // A third connection is accepted by the kernel but not served while both are open.
+    // A third connection is served at once: the one that waited longest for a request goes.
     RawConnection third(server.port());
     ASSERT_TRUE(third.send("GET /v1/health HTTP/1.1\r\n\r\n"));
-    EXPECT_FALSE(third.readable(300));
-    idle.close();
-    EXPECT_EQ(third.next().status, 200) << "served once a connection is free";
+    EXPECT_EQ(third.next().status, 200);
+    EXPECT_EQ(idle.drain(1000), 0) << "the idle connection made room";
+    ASSERT_TRUE(first.send("GET /v1/health HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(first.next().status, 200) << "only as much room is made as is needed";
+
+    // Connections whose replies are going out are not closed for new ones: a new one waits
+    // until one of them is done.
+    const std::string large = "GET /v1/document?name=:1:1:PAGES1%5CLARGE.PDF HTTP/1.1\r\n\r\n";
+    RawConnection a(server.port(), 4096), b(server.port(), 4096);
+    ASSERT_TRUE(a.send(large) && b.send(large));
+    ASSERT_TRUE(a.readable(3000) && b.readable(3000));
+    RawConnection waiting(server.port());
+    ASSERT_TRUE(waiting.send("GET /v1/health HTTP/1.1\r\n\r\n"));
+    EXPECT_FALSE(waiting.readable(300));
+    a.close();
+    EXPECT_EQ(waiting.next().status, 200) << "served once a connection is free";
 }
 
 TEST_F(Server, ReportsAConnectionFailureWhenNothingListens) {
@@ -737,8 +688,9 @@ TEST(ServerCommandLine, HelpUsageErrorsAndStartFailures) {
     };
     std::string out;
     EXPECT_EQ(run("--help", out), 0);
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "--listen", "--disc",
-                                "--tls-cert", "EXIT STATUS"})
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "--listen", "--disc", "--tls-cert",
+          "--connections", "--peer-connections", "--head-timeout", "EXIT STATUS"})
         EXPECT_NE(out.find(section), std::string::npos) << section;
     struct Case {
         const char* args;
@@ -749,6 +701,10 @@ TEST(ServerCommandLine, HelpUsageErrorsAndStartFailures) {
         {"--listen 127.0.0.1", 2, "--listen"},
         {"--listen 127.0.0.1:99999", 2, "--listen"},
         {"--threads 0", 2, "--threads"},
+        {"--connections 0", 2, "--connections"},
+        {"--peer-connections -1", 2, "--peer-connections"},
+        {"--head-timeout 0", 2, "--head-timeout"},
+        {"--reply-memory-mb 8", 2, "--reply-memory-mb"},
         {"--page-cache-mb 0", 2, "--page-cache-mb"},
         {"--tls-cert only.pem", 2, "--tls-key"},
         {"--disc", 2, "needs a value"},
