@@ -143,7 +143,7 @@ void TSearchIcDialog::Ok() {
 bool ComponentSearch(TableComploc& table, const char* manual, int& page, char* destination,
                      std::size_t size, QWidget* owner) {
     CursorComploc cursor(table);
-    if (!icsearch::HasComponents(cursor, manual)) {
+    if (manual == nullptr || !icsearch::HasComponents(cursor, manual)) {
         fw::messageBoxId(owner, IDS_NO_COMPONENTS);
         return false;
     }

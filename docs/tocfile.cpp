@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace docs {
 
@@ -154,7 +155,7 @@ std::optional<std::uint8_t> EntryLevel(int recordLevel, bool filtered) {
 
 TTOCFile::TTOCFile(TableMantoc& table, const char* key, const char* filter) : m_cursor(table) {
     m_levels.reserve(256);
-    if (!m_cursor.Seek(key))
+    if (key == nullptr || !m_cursor.Seek(key))
         return;
     m_first = m_cursor.CurrentIndex();
     while (m_cursor.ReadAhead(READ_AHEAD, READ_EXTRA)) {
@@ -164,7 +165,11 @@ TTOCFile::TTOCFile(TableMantoc& table, const char* key, const char* filter) : m_
         if (filter == nullptr || std::strcmp(m_cursor.TextField(TEXT_SECTION), filter) == 0)
             level = EntryLevel(m_cursor.CurrentRecord().head[0], filter != nullptr);
         if (level) {
-            m_levels.push_back(*level);
+            try {
+                m_levels.push_back(*level);
+            } catch (const std::bad_alloc&) {
+                break; // an outline as long as memory allows
+            }
         } else if (!m_levels.empty()) {
             break;
         } else {

@@ -120,6 +120,26 @@ protected:
         qobject_cast<QAbstractButton*>(d.control(id))->click();
     }
 
+    // What ComponentSearch on manual gives: its result, the page and the destination (-7 and
+    // "unchanged" when they were not written).
+    struct Outcome {
+        bool found;
+        int page;
+        std::string destination;
+        bool operator==(const Outcome&) const = default;
+        friend void PrintTo(const Outcome& o, std::ostream* os) {
+            *os << (o.found ? "found" : "not found") << ", page " << o.page << ", \""
+                << o.destination << "\"";
+        }
+    };
+    Outcome Search(const char* manual) {
+        int page = -7;
+        char destination[DESTINATION_SIZE] = "unchanged";
+        bool found = docs::ComponentSearch(db.Comploc(), manual, page, destination,
+                                           sizeof destination, nullptr);
+        return {found, page, destination};
+    }
+
     std::vector<std::string> messages;
     int dialogs = 0;
     std::function<std::optional<int>(docs::TSearchIcDialog&)> answer;
@@ -175,14 +195,10 @@ TEST_F(ComponentSearchTest, TheDestinationIsCutToItsSize) {
 }
 
 TEST_F(ComponentSearchTest, AManualWithoutComponentsShowsNoDialog) {
-    int page = -7;
-    char destination[DESTINATION_SIZE] = "unchanged";
-    EXPECT_FALSE(
-        docs::ComponentSearch(db.Comploc(), "SM2", page, destination, sizeof destination, nullptr));
-    EXPECT_EQ(messages, std::vector<std::string>{"No components found"});
+    EXPECT_EQ(Search("SM2"), (Outcome{false, -7, "unchanged"}));
+    EXPECT_EQ(Search(nullptr), (Outcome{false, -7, "unchanged"}));
+    EXPECT_EQ(messages, std::vector<std::string>(2, "No components found"));
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(page, -7);
-    EXPECT_STREQ(destination, "unchanged");
 }
 
 TEST_F(ComponentSearchTest, OneKindNeedsNoButton) {
@@ -193,16 +209,11 @@ TEST_F(ComponentSearchTest, OneKindNeedsNoButton) {
         Click(d, fw::IDOK);
         return d.result();
     };
-    int page = 0;
-    char destination[DESTINATION_SIZE] = {};
-    EXPECT_TRUE(
-        docs::ComponentSearch(db.Comploc(), "SM1", page, destination, sizeof destination, nullptr));
+    EXPECT_EQ(Search("SM1"), (Outcome{true, 15, "1,2,3,4,5,6"}));
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(page, 15);
-    EXPECT_STREQ(destination, "1,2,3,4,5,6");
 
     // Without a destination only the page comes back.
-    page = 0;
+    int page = 0;
     EXPECT_TRUE(docs::ComponentSearch(db.Comploc(), "SM1", page, nullptr, 0, nullptr));
     EXPECT_EQ(page, 15);
     EXPECT_TRUE(messages.empty());
@@ -230,13 +241,8 @@ TEST_F(ComponentSearchTest, TwoKindsNeedACheckedEnabledButton) {
         Click(d, fw::IDOK);
         return d.result();
     };
-    int page = 0;
-    char destination[DESTINATION_SIZE] = {};
-    EXPECT_TRUE(
-        docs::ComponentSearch(db.Comploc(), "SM1", page, destination, sizeof destination, nullptr));
+    EXPECT_EQ(Search("SM1"), (Outcome{true, 12, "50,60,70,80,842,595"}));
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(page, 12);
-    EXPECT_STREQ(destination, "50,60,70,80,842,595");
 }
 
 TEST_F(ComponentSearchTest, CancelGivesNothing) {
@@ -245,12 +251,7 @@ TEST_F(ComponentSearchTest, CancelGivesNothing) {
         Click(d, fw::IDCANCEL);
         return d.result();
     };
-    int page = -7;
-    char destination[DESTINATION_SIZE] = "unchanged";
-    EXPECT_FALSE(
-        docs::ComponentSearch(db.Comploc(), "SM1", page, destination, sizeof destination, nullptr));
-    EXPECT_EQ(page, -7);
-    EXPECT_STREQ(destination, "unchanged");
+    EXPECT_EQ(Search("SM1"), (Outcome{false, -7, "unchanged"}));
 }
 
 } // namespace

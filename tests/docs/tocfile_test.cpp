@@ -309,6 +309,7 @@ TEST_F(ManualOutline, AManualWithoutRecordsHasAnEmptyOutline) {
     EXPECT_FALSE(toc.Page(0).has_value());
     EXPECT_EQ(toc.EntryForPage(10), 0);
     EXPECT_EQ(text(toc, 0), "");
+    EXPECT_EQ(TTOCFile(db.Mantoc(), nullptr).Length(), 0); // no manual at all
 }
 
 // The outline pane over the outline of SM1, six lines high, recording the pages it goes to.
