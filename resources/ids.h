@@ -102,6 +102,13 @@
 #define IDC_DIAL_UP 2176
 #define IDC_DIAL_UP_ENTRY 2177
 
+/* Component search: the dialog, the reference and the drawing buttons */
+#define IDD_SEARCH_COMPONENT 7044
+#define IDC_COMPONENT_REF 2178
+#define IDC_BLOCK_DIAGRAM 2179
+#define IDC_MCB_LAYOUT 2180
+#define IDC_CIRCUIT_DIAGRAM 2181
+
 /* The toolkit's demonstration dialog */
 #define IDC_DEMO_BUTTONS 9901
 #define IDC_DEMO_PUSH 9902

@@ -284,7 +284,9 @@ void TTOCViewer::redrawFrom(int entry) {
 }
 
 void TTOCViewer::post(int code) {
-    fw::postNotify(this, code);
+    // Posted from the control itself: a derived control that handles commands takes its own
+    // notifications first, the others go on to the parent.
+    fw::postCommand(this, fw::Command{fw::controlId(this), code, this});
 }
 
 void TTOCViewer::SetCurrent(int a, bool force, bool quiet) {

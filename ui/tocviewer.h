@@ -3,7 +3,8 @@
 // page glyphs (bitmaps IDB_GLYPH_CLOSED to IDB_GLYPH_PAGE, each a strip of two cells), and
 // lets the user move, open and close branches with the keyboard and mouse. It posts notification
 // 100 to its parent when a page entry becomes current and 101 for a click in the left margin, as
-// commands with the control's id. The tool tip over an entry's glyph shows the entry's text.
+// commands with the control's id (a derived control that handles commands gets them first).
+// The tool tip over an entry's glyph shows the entry's text.
 // User-interface thread only.
 #pragma once
 
