@@ -179,6 +179,7 @@
 /* ---- Commands ---- */
 #define CM_HELP 2001
 #define CM_MISC_INFO 2010
+#define CM_SWITCH_VIEW 3003
 #define CM_PICTURE_RESET 3004
 #define CM_PICTURE_ZOOM_OUT 3005
 #define CM_PICTURE_ZOOM_IN 3006
