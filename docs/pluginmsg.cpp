@@ -56,7 +56,8 @@ std::optional<TPluginCommand> ParsePayload(const void* data, std::size_t size) {
 
 std::optional<std::string> CommandName(const char* file, const char* destination) {
     std::string name = file != nullptr ? file : "";
-    name = name.substr(0, MAX_NAME);
+    if (name.size() > MAX_NAME)
+        return std::nullopt;
     if (destination != nullptr && destination[0] != '\0' && name.size() + 1 < MAX_NAME) {
         name += ':';
         name.append(destination, std::min(std::strlen(destination), MAX_NAME - name.size()));
@@ -64,10 +65,15 @@ std::optional<std::string> CommandName(const char* file, const char* destination
     return name;
 }
 
-TTarget SplitOpenName(std::string_view name, bool (*)(const std::string&)) {
+TTarget SplitOpenName(std::string_view name, bool (*fileExists)(const std::string&)) {
     TTarget target;
+    const std::size_t prefix = remotePrefixLength(name);
+    if (prefix == 0 && fileExists != nullptr && fileExists(std::string(name))) {
+        target.file = name;
+        return target;
+    }
     const std::size_t colon = name.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) {
+    if (colon == std::string_view::npos || colon < prefix || colon == 0) {
         target.file = name;
         return target;
     }
