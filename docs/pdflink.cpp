@@ -31,7 +31,6 @@ constexpr const char* PLUGIN_FILE_TEXT = "; The plug-in of the program's documen
                                          "Title=EF\n";
 
 std::unique_ptr<TViewerPlugin> g_plugin;
-int g_openDocuments = 0;
 
 // $XDG_DATA_HOME/tecora/reader/ (~/.local/share without the variable); empty without a home.
 std::string viewerHome() {
@@ -98,7 +97,7 @@ QWidget* TExternWindow::Child() const {
 }
 
 bool TExternWindow::HasDocument() const {
-    return g_openDocuments > 0;
+    return m_hasDocument;
 }
 
 int TExternWindow::ShowDocument(const char* file, int page, char mode, const char* destination) {
@@ -129,7 +128,7 @@ int TExternWindow::ShowDocument(const char* file, int page, char mode, const cha
     }
     if (reply != 0) {
         if (withFile)
-            ++g_openDocuments;
+            m_hasDocument = true;
         return 0;
     }
     wait.restore();
@@ -141,8 +140,7 @@ void TExternWindow::CloseDocument() {
     QWidget* child = Child();
     if (child != nullptr && HasDocument())
         child->close();
-    if (g_openDocuments > 0)
-        --g_openDocuments;
+    m_hasDocument = false;
 }
 
 bool TExternWindow::CanClose() {
@@ -158,6 +156,12 @@ void TExternWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool TExternWindow::forwardKey(QKeyEvent* event) {
+    if (m_forwarding) {
+        // The child did not want the key it was sent and Qt hands it back: the key itself is
+        // handled as usual once the sending is done.
+        event->accept();
+        return true;
+    }
     QWidget* child = Child();
     if (child == nullptr)
         return false;
@@ -168,7 +172,9 @@ bool TExternWindow::forwardKey(QKeyEvent* event) {
     QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                    event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
                    event->isAutoRepeat(), static_cast<quint16>(event->count()));
+    m_forwarding = true;
     QCoreApplication::sendEvent(child, &copy);
+    m_forwarding = false;
     return false;
 }
 

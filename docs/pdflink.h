@@ -82,6 +82,10 @@ private:
 
     TPathMonikerAbstract* m_pathSource = nullptr;
     bool m_setUp = false;
+    // Whether this window's view shows a document. Each window keeps its own: a count shared by
+    // all windows would let one window's document pass for another's.
+    bool m_hasDocument = false;
+    bool m_forwarding = false;
 };
 
 bool ViewerRunning();

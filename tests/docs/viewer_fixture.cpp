@@ -5,6 +5,9 @@
 #include "fw/resmodule.h"
 #include "resources/ids.h"
 #include "support/qtapp.h"
+#include "plat/process.h"
+#include "tools/sample/assets.h"
+#include "tools/sample/catalogue.h"
 #include "tools/sample/pdfkit.h"
 
 #include <QElapsedTimer>
@@ -173,7 +176,14 @@ MessageLog::MessageLog() {
 }
 
 MessageLog::~MessageLog() {
-    fw::setMessageBoxResponder(nullptr);
+    FailOnMessages();
+}
+
+void FailOnMessages() {
+    fw::setMessageBoxResponder([](const fw::MessageBoxRequest& r) {
+        ADD_FAILURE() << "unexpected message box: " << r.text;
+        return fw::IDOK;
+    });
 }
 
 bool FakePathSource::GetPath(char* buffer, std::size_t maximum) {
@@ -186,6 +196,7 @@ bool FakePathSource::GetPath(char* buffer, std::size_t maximum) {
 
 void ViewerHome::SetUp() {
     testing_support::qtApp();
+    FailOnMessages();
     docs::StopViewer();
     const char* old = std::getenv("XDG_DATA_HOME");
     m_oldData = old != nullptr ? old : "";
@@ -220,6 +231,51 @@ void WaitIdle(docs::TPdfView& view) {
 QImage Snapshot(docs::TPdfView& view) {
     WaitIdle(view);
     return view.Area().viewport()->grab().toImage();
+}
+
+} // namespace docs_test
+
+namespace docs_test {
+
+const SampleManual& Manual() {
+    static SampleManual* manual = [] {
+        testing_support::qtApp();
+        auto* m = new SampleManual;
+        static testing_support::TempDir dir;
+        const sample::Catalogue c = sample::makeCatalogue(1, 0.05);
+        const sample::Family* family = nullptr;
+        const sample::Volume* volume = nullptr;
+        for (const sample::Family& f : c.families)
+            for (const sample::Volume& v : f.volumes)
+                if (f.drawn && (volume == nullptr || v.pages.size() > volume->pages.size())) {
+                    family = &f;
+                    volume = &v;
+                }
+        if (volume == nullptr)
+            return m;
+        m->path = dir.file("manual.pdf");
+        WriteFile(m->path, sample::drawServiceManual(c, *family, *volume));
+        m->pages = static_cast<int>(volume->pages.size());
+        for (const sample::Component& k : volume->components)
+            if (k.located && k.cctPage > 0 && k.kind == sample::CompKind::Ic) {
+                m->cctPage = k.cctPage;
+                m->ref = k.ref;
+                m->box = QRectF(k.cct.x, k.cct.y, k.cct.w, k.cct.h);
+                m->location = std::to_string(k.cct.x) + "," + std::to_string(k.cct.y) + "," +
+                              std::to_string(k.cct.x + k.cct.w) + "," +
+                              std::to_string(k.cct.y + k.cct.h) + ",842,595";
+                break;
+            }
+        // How often poppler's text finds the reference: the count a search must reach.
+        m->word = m->ref;
+        const plat::ProcessResult text = plat::runProcess({"pdftotext", m->path, "-"}, 20000);
+        if (text.started && text.exitCode == 0) {
+            const QString all = QString::fromUtf8(text.output.c_str());
+            m->wordCount = static_cast<int>(all.count(QString::fromStdString(m->word), Qt::CaseInsensitive));
+        }
+        return m;
+    }();
+    return *manual;
 }
 
 } // namespace docs_test

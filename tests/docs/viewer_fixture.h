@@ -51,6 +51,21 @@ std::string PdfWithDestinations(bool compressed);
 
 bool WriteFile(const std::string& path, const QByteArray& bytes);
 
+// A service manual of the sample catalogue (its largest volume at a small scale), drawn by the
+// catalogue's generator once per test program, with a component that the location table places
+// on a circuit diagram.
+struct SampleManual {
+    std::string path;
+    int pages = 0;
+    int cctPage = 0; // 1-based, as the location table gives it
+    std::string ref;
+    QRectF box;          // where its reference stands, points from the top left
+    std::string location; // the six values as the location table holds them
+    std::string word;     // a word on the manual's pages, and how many times it is there
+    int wordCount = 0;
+};
+const SampleManual& Manual();
+
 // Message boxes answered with OK (Yes for questions), recorded as string numbers of the
 // viewer's messages (0 for any other text).
 class MessageLog {
@@ -60,6 +75,9 @@ public:
     std::vector<unsigned> ids;
     std::vector<unsigned> types;
 };
+
+// Any message box from now on fails the test (and is answered with OK).
+void FailOnMessages();
 
 class FakePathSource : public TPathMonikerAbstract {
 public:
