@@ -135,6 +135,11 @@ void TPageArea::GoToPage(int page) {
     page = std::clamp(page, 0, PageCount() - 1);
     verticalScrollBar()->setValue(
         static_cast<int>(m_tops[static_cast<std::size_t>(page)]) - MARGIN);
+    // Across, the page is in the middle, or at the left when it is wider than the view.
+    const QRectF r = PageRect(page);
+    const double across = std::max<double>(MARGIN, (viewport()->width() - r.width()) / 2);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
+                                    static_cast<int>(std::lround(r.left() - across)));
     m_goneTo = page;
     reportPage();
 }
@@ -358,11 +363,49 @@ bool TPageArea::NextHit(bool backwards) {
     return true;
 }
 
+QPointF TPageArea::snapToText(int page, QPointF point) {
+    if (m_linesPage != page) {
+        m_lines.clear();
+        for (const QPolygonF& part : m_document.Pdf().getAllText(page).bounds())
+            m_lines.push_back(part.boundingRect());
+        m_linesPage = page;
+    }
+    // The run of text at the point's height (or the nearest one), and the point inside it.
+    const QRectF* nearest = nullptr;
+    double distance = 0;
+    for (const QRectF& line : m_lines) {
+        const double d = point.y() < line.top()      ? line.top() - point.y()
+                         : point.y() > line.bottom() ? point.y() - line.bottom()
+                                                     : 0;
+        const double across = point.x() < line.left()    ? line.left() - point.x()
+                              : point.x() > line.right() ? point.x() - line.right()
+                                                         : 0;
+        if (nearest == nullptr || d < distance ||
+            (d == distance && across < (point.x() < nearest->left() ? nearest->left() - point.x()
+                                                                    : point.x() - nearest->right()))) {
+            nearest = &line;
+            distance = d;
+        }
+    }
+    if (nearest == nullptr)
+        return point;
+    return QPointF(std::clamp(point.x(), nearest->left() + 0.5, nearest->right() - 0.5),
+                   nearest->center().y());
+}
+
 void TPageArea::SelectText(int page, QPointF from, QPointF to) {
     if (page < 0 || page >= PageCount())
         return;
+    // The library selects only from a character to a character: a drag that begins or ends
+    // beside the text is taken from the text nearest to it.
+    QPdfSelection selection = m_document.Pdf().getSelection(page, from, to);
+    if (!selection.isValid())
+        selection = m_document.Pdf().getSelection(page, snapToText(page, from), snapToText(page, to));
     m_selectionPage = page;
-    m_selection = m_document.Pdf().getSelection(page, from, to);
+    if (selection.isValid())
+        m_selection = selection;
+    else
+        m_selection.reset();
     viewport()->update();
 }
 

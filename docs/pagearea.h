@@ -111,6 +111,7 @@ private:
     QSize renderSize(int page) const;
     void askForRenders(int first, int last);
     void scrollToShow(const QRectF& viewportRect);
+    QPointF snapToText(int page, QPointF point);
     void reportPage();
 
     TPdfDocument& m_document;
@@ -128,6 +129,8 @@ private:
     std::optional<std::pair<int, int>> m_currentHit; // page, index on the page
     int m_selectionPage = -1;
     std::optional<QPdfSelection> m_selection;
+    std::vector<QRectF> m_lines; // the runs of text of page m_linesPage
+    int m_linesPage = -1;
     QPointF m_dragFrom;
     bool m_dragging = false;
 };

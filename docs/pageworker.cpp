@@ -2,6 +2,7 @@
 
 #include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
+#include <QRegularExpression>
 
 namespace docs {
 
@@ -149,11 +150,20 @@ QList<QRectF> TPageWorker::searchPage(int page, const QString& text) {
             pageText = QStringLiteral("");
         read = true;
     }
+    // The library's text sometimes puts a line break between the letters of a word it does not
+    // see as one run: the letters of the text searched may have line breaks between them.
+    QString pattern;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0)
+            pattern += QStringLiteral("(?:\\r?\\n)?");
+        pattern += QRegularExpression::escape(text.mid(i, 1));
+    }
+    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
     QList<QRectF> hits;
-    for (qsizetype at = pageText.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
-         at = pageText.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+    for (auto it = expression.globalMatch(pageText); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
         const QPdfSelection hit = m_document.Pdf().getSelectionAtIndex(
-            page, static_cast<int>(at), static_cast<int>(text.size()));
+            page, static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()));
         QRectF box;
         for (const QPolygonF& part : hit.bounds())
             box = box.united(part.boundingRect());

@@ -124,6 +124,7 @@ TPdfView::TPdfView(std::unique_ptr<TPdfDocument> document, QWidget* parent)
     findLayout->setContentsMargins(4, 2, 4, 2);
     findLayout->setSpacing(4);
     m_findEdit = new QLineEdit(m_findBar);
+    m_findEdit->setObjectName(QStringLiteral("find"));
     m_findEdit->setPlaceholderText(ViewText(IDS_VIEW_FIND));
     m_findEdit->installEventFilter(this);
     QToolButton* findPrevious = toolButton(m_findBar, IDS_VIEW_FIND_PREVIOUS);
@@ -205,6 +206,8 @@ bool TPdfView::Go(int page, char mode, const std::string& destination) {
         return false;
     const bool first = !m_shown;
     m_shown = true;
+    // On the page first, so that a fit is the fit of that page.
+    m_area->GoToPage(target);
     if (mode == MODE_FIT_PAGE)
         m_area->SetFit(TPageArea::Fit::Page);
     else if (mode == MODE_FIT_WIDTH || (mode == MODE_DESTINATION && first))
