@@ -27,7 +27,7 @@ std::string zlibDeflate(const std::string& data) {
 
 std::string objectText(const PdfObject& o) {
     std::string text = std::to_string(o.num) + " 0 obj\n";
-    if (o.stream.empty() && o.body.find("/Length") == std::string::npos)
+    if (o.stream.empty())
         return text + o.body + "\nendobj\n";
     std::string dict = o.body;
     dict.insert(dict.rfind(">>"), " /Length " + std::to_string(o.stream.size()) + " ");
