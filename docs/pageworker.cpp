@@ -1,0 +1,229 @@
+#include "docs/pageworker.h"
+
+#include <QPdfDocumentRenderOptions>
+#include <QPdfSelection>
+#include <QRegularExpression>
+
+namespace docs {
+
+TPageWorker::TPageWorker(TPdfDocument& document, TPageCacheLimits limits)
+    : m_document(document), m_limits(limits),
+      m_texts(static_cast<std::size_t>(document.PageCount())),
+      m_textRead(static_cast<std::size_t>(document.PageCount()), false) {
+    m_thread = std::thread([this] { run(); });
+}
+
+TPageWorker::~TPageWorker() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+std::list<TPageWorker::Cached>::iterator TPageWorker::findCached(int page, QSize size) {
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
+        if (it->page == page && it->image.size() == size)
+            return it;
+    return m_cache.end();
+}
+
+QImage TPageWorker::Image(int page, QSize size) {
+    std::lock_guard lock(m_mutex);
+    auto it = findCached(page, size);
+    if (it == m_cache.end())
+        return {};
+    m_cache.splice(m_cache.begin(), m_cache, it);
+    return it->image;
+}
+
+QImage TPageWorker::AnyImage(int page) {
+    std::lock_guard lock(m_mutex);
+    for (const Cached& c : m_cache)
+        if (c.page == page)
+            return c.image;
+    return {};
+}
+
+void TPageWorker::Want(std::vector<std::pair<int, QSize>> wanted) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_wanted.clear();
+        for (auto& w : wanted)
+            if (w.first >= 0 && w.first < m_document.PageCount() && !w.second.isEmpty() &&
+                findCached(w.first, w.second) == m_cache.end())
+                m_wanted.push_back(w);
+    }
+    m_wake.notify_all();
+}
+
+bool TPageWorker::Busy() const {
+    std::lock_guard lock(m_mutex);
+    return m_rendering || !m_wanted.empty();
+}
+
+QImage TPageWorker::render(int page, QSize size) {
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    return m_document.Pdf().render(page, size, options);
+}
+
+QImage TPageWorker::RenderNow(int page, QSize size) {
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = findCached(page, size);
+        if (it != m_cache.end())
+            return it->image;
+    }
+    QImage image = render(page, size);
+    std::lock_guard lock(m_mutex);
+    if (!image.isNull())
+        keep(page, image);
+    return image;
+}
+
+void TPageWorker::keep(int page, QImage image) {
+    m_cachedBytes += image.sizeInBytes();
+    m_cache.push_front(Cached{page, std::move(image)});
+    while (m_cache.size() > 1 && (m_cachedBytes > m_limits.bytes ||
+                                  static_cast<int>(m_cache.size()) > m_limits.images)) {
+        m_cachedBytes -= m_cache.back().image.sizeInBytes();
+        m_cache.pop_back();
+    }
+}
+
+int TPageWorker::CachedImages() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_cache.size());
+}
+
+std::int64_t TPageWorker::CachedBytes() const {
+    std::lock_guard lock(m_mutex);
+    return m_cachedBytes;
+}
+
+int TPageWorker::RendersDone() const {
+    std::lock_guard lock(m_mutex);
+    return m_rendersDone;
+}
+
+int TPageWorker::StartSearch(const QString& text, int from) {
+    int id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        id = ++m_search;
+        m_searchText = text;
+        const int pages = m_document.PageCount();
+        m_searchPage = pages > 0 ? std::clamp(from, 0, pages - 1) : 0;
+        m_searchLeft = text.isEmpty() ? 0 : pages;
+        m_searchHits = 0;
+    }
+    m_wake.notify_all();
+    if (text.isEmpty())
+        Q_EMIT SearchFinished(id, 0);
+    return id;
+}
+
+void TPageWorker::StopSearch() {
+    std::lock_guard lock(m_mutex);
+    ++m_search;
+    m_searchLeft = 0;
+}
+
+bool TPageWorker::Searching() const {
+    std::lock_guard lock(m_mutex);
+    return m_searchLeft > 0;
+}
+
+QList<QRectF> TPageWorker::searchPage(int page, const QString& text) {
+    QString pageText;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_textRead[static_cast<std::size_t>(page)])
+            pageText = m_texts[static_cast<std::size_t>(page)];
+    }
+    bool read = false;
+    if (pageText.isNull()) {
+        pageText = m_document.Pdf().getAllText(page).text();
+        if (pageText.isNull())
+            pageText = QStringLiteral("");
+        read = true;
+    }
+    // The library's text sometimes puts a line break between the letters of a word it does not
+    // see as one run: the letters of the text searched may have line breaks between them.
+    QString pattern;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0)
+            pattern += QStringLiteral("(?:\\r?\\n)?");
+        pattern += QRegularExpression::escape(text.mid(i, 1));
+    }
+    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
+    QList<QRectF> hits;
+    for (auto it = expression.globalMatch(pageText); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QPdfSelection hit = m_document.Pdf().getSelectionAtIndex(
+            page, static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()));
+        QRectF box;
+        for (const QPolygonF& part : hit.bounds())
+            box = box.united(part.boundingRect());
+        if (!box.isEmpty())
+            hits.append(box);
+    }
+    if (read) {
+        std::lock_guard lock(m_mutex);
+        m_texts[static_cast<std::size_t>(page)] = pageText;
+        m_textRead[static_cast<std::size_t>(page)] = true;
+    }
+    return hits;
+}
+
+void TPageWorker::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_wanted.empty() || m_searchLeft > 0; });
+        if (m_stop)
+            return;
+        // Renders come first: a page turn never waits for a search to end.
+        if (!m_wanted.empty()) {
+            auto [page, size] = m_wanted.front();
+            m_wanted.pop_front();
+            if (findCached(page, size) != m_cache.end())
+                continue;
+            m_rendering = true;
+            lock.unlock();
+            QImage image = render(page, size);
+            lock.lock();
+            m_rendering = false;
+            ++m_rendersDone;
+            if (!image.isNull())
+                keep(page, std::move(image));
+            QMetaObject::invokeMethod(
+                this, [this, page] { Q_EMIT Rendered(page); }, Qt::QueuedConnection);
+            continue;
+        }
+        const int search = m_search;
+        const int page = m_searchPage;
+        const QString text = m_searchText;
+        lock.unlock();
+        QList<QRectF> hits = searchPage(page, text);
+        lock.lock();
+        if (search != m_search)
+            continue; // dropped or replaced meanwhile
+        m_searchHits += static_cast<int>(hits.size());
+        m_searchPage = (page + 1) % std::max(1, m_document.PageCount());
+        --m_searchLeft;
+        if (!hits.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, search, page, hits] { Q_EMIT Found(search, page, hits); },
+                Qt::QueuedConnection);
+        if (m_searchLeft == 0) {
+            const int total = m_searchHits;
+            QMetaObject::invokeMethod(
+                this, [this, search, total] { Q_EMIT SearchFinished(search, total); },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+} // namespace docs
