@@ -28,20 +28,6 @@ enum StatementKind {
 // Idle connections kept for reuse; more are opened while many threads read at once.
 constexpr std::size_t POOL_LIMIT = 8;
 
-// The page cache of each connection, in KiB: 4 MiB, or KORDATA_PAGE_CACHE_KB (64 KiB to 4 GiB).
-long long pageCacheKb() {
-    static const long long kb = [] {
-        if (const char* text = std::getenv("KORDATA_PAGE_CACHE_KB")) {
-            char* end = nullptr;
-            long long value = std::strtoll(text, &end, 10);
-            if (end != text && *end == '\0' && value >= 64 && value <= (4LL << 20))
-                return value;
-        }
-        return 4096LL;
-    }();
-    return kb;
-}
-
 std::string statementText(StatementKind kind, long long tno) {
     std::string r = schema::recordTable(tno);
     std::string x = schema::termTable(tno);
@@ -88,6 +74,19 @@ std::vector<int> parseFields(std::string_view text, bool& ok) {
 }
 
 } // namespace
+
+long long pageCacheKb() {
+    static const long long kb = [] {
+        if (const char* text = std::getenv("KORDATA_PAGE_CACHE_KB")) {
+            char* end = nullptr;
+            long long value = std::strtoll(text, &end, 10);
+            if (end != text && *end == '\0' && value >= 64 && value <= (4LL << 20))
+                return value;
+        }
+        return 4096LL;
+    }();
+    return kb;
+}
 
 struct DiscStore::Connection {
     sql::Connection db;

@@ -34,6 +34,10 @@ struct StoredTable {
     std::vector<int> blobFields;
 };
 
+// The page cache of each connection to a store, in KiB: 4096, or KORDATA_PAGE_CACHE_KB
+// (64 KiB to 4 GiB). Read once per process.
+long long pageCacheKb();
+
 class DiscStore {
 public:
     // Opens path; none with a message when it is not a disc store of this format.

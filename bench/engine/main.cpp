@@ -1,6 +1,8 @@
 // bench_engine: each engine operation, called through libkordata.so as the application calls
 // it, beside the same query written against SQLite and the in-memory limit, on a large disc
-// set. Prints the medians, their ratios and the targets, then the engine's resident memory
+// set. Prints the medians, their ratios and the targets; then the first call of seek, window
+// and exact search in fresh processes (started anew for each call, the files already in the
+// system's cache) beside the same first call of SQLite; then the engine's resident memory
 // measured in a process of its own.
 //
 //   bench_engine [--catalogue DIR] [--cache DIR] [--records N] [--table NAME] [--index NAME]
@@ -16,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +40,6 @@ std::unique_ptr<bench::SqliteBaseline> g_sqlite;
 std::unique_ptr<bench::MemoryBaseline> g_memory;
 std::vector<std::uint32_t> g_windows; // first records of windows
 std::size_t g_next = 0;               // next sample, across runs, so that repeats are rare
-
-const char PREFIX_PATTERN[] = "$12*$";
-const char INFIX_PATTERN[] = "*12*$";
 
 void setEnvironment(const Workload& w) {
     std::string discs;
@@ -164,26 +164,30 @@ void Exact_Memory(benchmark::State& state) {
 
 // --- wildcards ----------------------------------------------------------------------------
 
-template <const char* PATTERN> void Wildcard_Engine(benchmark::State& state) {
+const std::string& pattern(bool infix) {
+    return infix ? g_work->infixPattern : g_work->prefixPattern;
+}
+
+template <bool INFIX> void Wildcard_Engine(benchmark::State& state) {
     int h = engine();
     int n = 0;
     for (auto _ : state) {
-        int16_t s = g_api.indexStep(h, g_work->index, "USEWILDCARD", PATTERN);
+        int16_t s = g_api.indexStep(h, g_work->index, "USEWILDCARD", pattern(INFIX));
         n = g_api.count(h, s);
         g_api.deleteStep(h, s);
     }
     state.counters["records"] = n;
 }
-template <const char* PATTERN> void Wildcard_SQLite(benchmark::State& state) {
+template <bool INFIX> void Wildcard_SQLite(benchmark::State& state) {
     int n = 0;
     for (auto _ : state)
-        n = sqlite().wildcard(PATTERN);
+        n = sqlite().wildcard(pattern(INFIX));
     state.counters["records"] = n;
 }
-template <const char* PATTERN> void Wildcard_Memory(benchmark::State& state) {
+template <bool INFIX> void Wildcard_Memory(benchmark::State& state) {
     int n = 0;
     for (auto _ : state)
-        n = memory().wildcard(PATTERN);
+        n = memory().wildcard(pattern(INFIX));
     state.counters["records"] = n;
 }
 
@@ -216,40 +220,179 @@ void And_Memory(benchmark::State& state) {
     state.counters["records"] = n;
 }
 
-// --- reporting ----------------------------------------------------------------------------
+// --- child processes ----------------------------------------------------------------------
 
-// Resident memory of a process that only opens the engine and does each operation once: the
-// figure the application adds to its own.
-void measureMemory(const char* self, const Workload& w) {
+// What a child process needs of the workload: passed on its command line after its mode and
+// its own arguments, so that it starts without preparing the workload again.
+std::vector<std::string> workloadArguments(const Workload& w) {
+    return {w.table,
+            std::to_string(w.tableId),
+            std::to_string(w.recordSize),
+            std::to_string(w.records),
+            w.index,
+            w.baselineDb,
+            w.andIndex[0],
+            w.andTerm[0],
+            w.andIndex[1],
+            w.andTerm[1],
+            w.prefixPattern,
+            w.infixPattern};
+}
+constexpr int WORKLOAD_ARGUMENTS = 12;
+
+Workload workloadFrom(char** argv) {
+    Workload w;
+    w.table = argv[0];
+    w.tableId = std::atoi(argv[1]);
+    w.recordSize = std::atoi(argv[2]);
+    w.records = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
+    w.index = argv[4];
+    w.baselineDb = argv[5];
+    for (int k = 0; k < 2; ++k) {
+        w.andIndex[k] = argv[6 + 2 * k];
+        w.andTerm[k] = argv[7 + 2 * k];
+    }
+    w.prefixPattern = argv[10];
+    w.infixPattern = argv[11];
+    return w;
+}
+
+// Runs this program again as `self mode arguments... workload`, and gives what it printed
+// on its standard output.
+std::string runChild(const Workload& w, const char* mode, std::vector<std::string> arguments,
+                     bool applicationMemo = false) {
+    arguments.insert(arguments.begin(), mode);
+    for (std::string& a : workloadArguments(w))
+        arguments.push_back(std::move(a));
     int fds[2];
     if (::pipe(fds) != 0)
-        return;
+        return {};
     std::fflush(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
-        ::unsetenv("KORDATA_MEMO_BYTES"); // the engine as the application runs it
+        if (applicationMemo)
+            ::unsetenv("KORDATA_MEMO_BYTES");
         ::dup2(fds[1], 1);
-        ::execl(self, self, "--memory-probe", w.table.c_str(), w.index.c_str(),
-                w.seekKeys.front().c_str(), w.exactTerms.front().c_str(), w.andIndex[0].c_str(),
-                w.andTerm[0].c_str(), w.andIndex[1].c_str(), w.andTerm[1].c_str(),
-                std::to_string(w.tableId).c_str(), std::to_string(w.recordSize).c_str(),
-                std::to_string(w.records).c_str(), static_cast<char*>(nullptr));
+        ::close(fds[0]);
+        std::vector<char*> argv = {const_cast<char*>("/proc/self/exe")};
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(fds[1]);
-    char buffer[512] = {};
-    ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    std::string output;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
     ::waitpid(pid, nullptr, 0);
-    if (n > 0)
-        std::printf("%s", buffer);
+    return output;
 }
 
+// --- first call in a fresh process --------------------------------------------------------
+
+// The operations whose first call is measured, as a child process times it.
+struct FirstCall {
+    const char* name;
+    const char* warm; // the warm benchmark of the same work
+};
+const FirstCall FIRST_CALLS[] = {
+    {"Seek", "Seek"}, {"Window200", "Window200"}, {"ExactCount", "ExactCount"}};
+constexpr int FRESH_PROCESSES = 21;
+
+// `--first-call KIND OP VALUE workload`: opens the engine (KIND "engine") or the SQLite
+// baseline ("sqlite") as a process starting up would, then prints the microseconds of one
+// call of OP on VALUE (a key, a window's first record, a term).
+int firstCallProbe(char** argv) {
+    std::string kind = argv[2], op = argv[3], value = argv[4];
+    Workload w = workloadFrom(argv + 5);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point begin, end;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(bench::WINDOW * w.recordSize));
+    auto first = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+    if (kind == "engine") {
+        if (!g_api.load("bench_engine"))
+            return 1;
+        int h = 0;
+        if (g_api.open(&h, "", "", "", "KORA", "") < 0)
+            return 1;
+        int16_t whole = g_api.newStep(h, -1, w.table.c_str());
+        std::vector<SA_FIELD> descs(bench::WINDOW);
+        for (int i = 0; i < bench::WINDOW; ++i)
+            descs[i] = SA_FIELD{
+                w.tableId, w.recordSize, SA_TYPE_CHAR, {}, static_cast<int32_t>(first + i)};
+        begin = Clock::now();
+        if (op == "Seek") {
+            benchmark::DoNotOptimize(g_api.position(h, whole, value.c_str()));
+        } else if (op == "Window200") {
+            benchmark::DoNotOptimize(g_api.getFieldEx(h, whole, descs.data(), bench::WINDOW,
+                                                      out.data(), static_cast<int>(out.size())));
+        } else {
+            int16_t s = g_api.indexStep(h, w.index, "USEEXACTWILDCARD", value);
+            benchmark::DoNotOptimize(g_api.count(h, s));
+            g_api.deleteStep(h, s);
+        }
+        end = Clock::now();
+        g_api.close(&h);
+    } else {
+        bench::SqliteBaseline baseline(w);
+        begin = Clock::now();
+        if (op == "Seek")
+            benchmark::DoNotOptimize(baseline.seek(value));
+        else if (op == "Window200")
+            benchmark::DoNotOptimize(baseline.window(first, out.data()));
+        else
+            benchmark::DoNotOptimize(baseline.exactCount(value));
+        end = Clock::now();
+    }
+    std::printf("%.3f\n", std::chrono::duration<double, std::micro>(end - begin).count());
+    return 0;
+}
+
+// Medians of the first calls of fresh processes, engine and SQLite taking turns on the same
+// values, and their ratios beside the warm ones.
+void measureFirstCalls(const Workload& w, const bench::SummaryReporter& reporter) {
+    std::printf("First call in a fresh process (median of %d processes each; the files in the "
+                "system's cache):\n",
+                FRESH_PROCESSES);
+    std::printf("%-16s %12s %12s %10s %14s\n", "operation", "engine", "sqlite", "vs sqlite",
+                "warm vs sqlite");
+    for (const FirstCall& op : FIRST_CALLS) {
+        std::vector<double> times[2];
+        for (int i = 0; i < FRESH_PROCESSES; ++i) {
+            std::size_t pick = static_cast<std::size_t>(i) * 7919;
+            std::string value = op.name[0] == 'S' ? w.seekKeys[pick % w.seekKeys.size()]
+                                : op.name[0] == 'W'
+                                    ? std::to_string(g_windows[pick % g_windows.size()])
+                                    : w.exactTerms[pick % w.exactTerms.size()];
+            const char* kinds[2] = {"engine", "sqlite"};
+            for (int k = 0; k < 2; ++k) {
+                std::string printed = runChild(w, "--first-call", {kinds[k], op.name, value});
+                char* end = nullptr;
+                double us = std::strtod(printed.c_str(), &end);
+                if (end != printed.c_str())
+                    times[k].push_back(us);
+            }
+        }
+        double e = bench::medianOf(times[0]), s = bench::medianOf(times[1]);
+        std::string warm = bench::ratio(reporter.median(std::string(op.warm) + "_engine"),
+                                        reporter.median(std::string(op.warm) + "_sqlite"));
+        std::printf("%-16s %12s %12s %10s %14s\n", op.name, bench::figure(e).c_str(),
+                    bench::figure(s).c_str(), bench::ratio(e, s).c_str(), warm.c_str());
+    }
+    std::printf("\n");
+}
+
+// --- memory -------------------------------------------------------------------------------
+
+// `--memory-probe KEY TERM workload`: resident memory of a process that only opens the
+// engine and does each operation once: the figure the application adds to its own.
 int memoryProbe(char** argv) {
-    std::string table = argv[2], index = argv[3], key = argv[4], term = argv[5];
-    std::string andIndex[2] = {argv[6], argv[8]}, andTerm[2] = {argv[7], argv[9]};
-    int tableId = std::atoi(argv[10]), size = std::atoi(argv[11]);
-    auto records = static_cast<std::uint32_t>(std::atol(argv[12]));
+    std::string key = argv[2], term = argv[3];
+    Workload w = workloadFrom(argv + 4);
     long start = bench::residentKb();
     if (!g_api.load("bench_engine"))
         return 1;
@@ -257,25 +400,26 @@ int memoryProbe(char** argv) {
     if (g_api.open(&h, "", "", "", "KORA", "") < 0)
         return 1;
     long opened = bench::residentKb();
-    int16_t whole = g_api.newStep(h, -1, table.c_str());
+    int16_t whole = g_api.newStep(h, -1, w.table.c_str());
     g_api.position(h, whole, key.c_str());
     std::vector<SA_FIELD> descs(bench::WINDOW);
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(bench::WINDOW * size));
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(bench::WINDOW * w.recordSize));
     // Windows spread over the whole table, as a user scrolling through it would read.
-    for (std::uint32_t first = 0; first + bench::WINDOW <= records; first += records / 50) {
+    for (std::uint32_t first = 0; first + bench::WINDOW <= w.records; first += w.records / 50) {
         for (int i = 0; i < bench::WINDOW; ++i)
-            descs[i] = SA_FIELD{tableId, size, SA_TYPE_CHAR, {}, static_cast<int32_t>(first + i)};
+            descs[i] = SA_FIELD{
+                w.tableId, w.recordSize, SA_TYPE_CHAR, {}, static_cast<int32_t>(first + i)};
         g_api.getFieldEx(h, whole, descs.data(), bench::WINDOW, out.data(),
                          static_cast<int>(out.size()));
-        if (records / 50 == 0)
+        if (w.records / 50 == 0)
             break;
     }
-    g_api.count(h, g_api.indexStep(h, index, "USEEXACTWILDCARD", term));
-    g_api.count(h, g_api.indexStep(h, index, "USEWILDCARD", PREFIX_PATTERN));
-    g_api.count(h, g_api.indexStep(h, index, "USEWILDCARD", INFIX_PATTERN));
+    g_api.count(h, g_api.indexStep(h, w.index, "USEEXACTWILDCARD", term));
+    g_api.count(h, g_api.indexStep(h, w.index, "USEWILDCARD", w.prefixPattern));
+    g_api.count(h, g_api.indexStep(h, w.index, "USEWILDCARD", w.infixPattern));
     int16_t parts[2];
     for (int k = 0; k < 2; ++k)
-        parts[k] = g_api.indexStep(h, andIndex[k], "USEEXACTWILDCARD", andTerm[k]);
+        parts[k] = g_api.indexStep(h, w.andIndex[k], "USEEXACTWILDCARD", w.andTerm[k]);
     int32_t result[2];
     g_api.executeAnd(h, -1, parts, result, 2);
     long used = bench::residentKb();
@@ -291,8 +435,10 @@ int memoryProbe(char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 13 && std::strcmp(argv[1], "--memory-probe") == 0)
+    if (argc == 4 + WORKLOAD_ARGUMENTS && std::strcmp(argv[1], "--memory-probe") == 0)
         return memoryProbe(argv);
+    if (argc == 5 + WORKLOAD_ARGUMENTS && std::strcmp(argv[1], "--first-call") == 0)
+        return firstCallProbe(argv);
 
     bench::WorkloadOptions options;
     options.cache = bench::defaultCache();
@@ -335,12 +481,13 @@ int main(int argc, char** argv) {
                                        std::max<std::uint32_t>(1, work.records - bench::WINDOW)));
 
     std::printf("disc set: %s%s\ntable %s: %u records of %d bytes; index %s: %llu terms\n"
-                "intersection: %s %s (%u) and %s %s (%u)\n\n",
+                "patterns: %s and %s\nintersection: %s %s (%u) and %s %s (%u)\n\n",
                 work.discs.front().c_str(), work.discs.size() > 1 ? " ..." : "", work.table.c_str(),
                 work.records, work.recordSize, work.index.c_str(),
-                static_cast<unsigned long long>(work.terms), work.andIndex[0].c_str(),
-                work.andTerm[0].c_str(), work.andCount[0], work.andIndex[1].c_str(),
-                work.andTerm[1].c_str(), work.andCount[1]);
+                static_cast<unsigned long long>(work.terms), work.prefixPattern.c_str(),
+                work.infixPattern.c_str(), work.andIndex[0].c_str(), work.andTerm[0].c_str(),
+                work.andCount[0], work.andIndex[1].c_str(), work.andTerm[1].c_str(),
+                work.andCount[1]);
 
     struct Operation {
         const char* name;
@@ -354,10 +501,10 @@ int main(int argc, char** argv) {
         {"Seek", Seek_Engine, Seek_SQLite, Seek_Memory, 5},
         {"Window200", Window_Engine, Window_SQLite, Window_Memory, 150},
         {"ExactCount", Exact_Engine, Exact_SQLite, Exact_Memory, 50},
-        {"WildcardPrefix", Wildcard_Engine<PREFIX_PATTERN>, Wildcard_SQLite<PREFIX_PATTERN>,
-         Wildcard_Memory<PREFIX_PATTERN>, 0},
-        {"WildcardInfix", Wildcard_Engine<INFIX_PATTERN>, Wildcard_SQLite<INFIX_PATTERN>,
-         Wildcard_Memory<INFIX_PATTERN>, 50000},
+        {"WildcardPrefix", Wildcard_Engine<false>, Wildcard_SQLite<false>, Wildcard_Memory<false>,
+         0},
+        {"WildcardInfix", Wildcard_Engine<true>, Wildcard_SQLite<true>, Wildcard_Memory<true>,
+         50000},
         {"Intersection", And_Engine, And_SQLite, And_Memory, 0},
     };
     bench::SummaryReporter reporter;
@@ -395,6 +542,10 @@ int main(int argc, char** argv) {
     if (g_handle != 0)
         g_api.close(&g_handle);
     g_memory.reset();
-    measureMemory("/proc/self/exe", work);
+    g_sqlite.reset();
+    measureFirstCalls(work, reporter);
+    std::printf("%s", runChild(work, "--memory-probe",
+                               {work.seekKeys.front(), work.exactTerms.front()}, true)
+                          .c_str());
     return 0;
 }
