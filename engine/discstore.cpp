@@ -1,5 +1,6 @@
 #include "engine/discstore.h"
 
+#include "engine/infofile.h"
 #include "engine/keyorder.h"
 #include "engine/schema.h"
 #include "engine/sqlite.h"
@@ -141,6 +142,12 @@ private:
 DiscStore::~DiscStore() = default;
 
 std::unique_ptr<DiscStore::Connection> DiscStore::connect(std::string& error) {
+    // SQLite opens the file as it is told; a FIFO would block it, so the file is checked
+    // first, for every connection (the pool may connect again much later).
+    if (!isRegularFile(m_path)) {
+        error = "not a regular file: " + m_path;
+        return nullptr;
+    }
     auto c = std::make_unique<Connection>();
     if (!c->db.openReadOnly(m_path, error))
         return nullptr;
@@ -231,10 +238,30 @@ std::unique_ptr<DiscStore> DiscStore::open(const std::string& path, std::string&
             error = "table " + t.name + " is missing";
             return nullptr;
         }
+        if (!countsMatchRows(*c, t)) {
+            error = "the count of " + t.name + " does not match its rows";
+            return nullptr;
+        }
     }
     std::lock_guard lock(store->m_poolMutex);
     store->m_pool.push_back(std::move(c));
     return store;
+}
+
+// The catalogue's counts are checked against what the rows keep, at the price of one descent
+// each: a table's positions are 0 ... count - 1, so the last one is count - 1; an index has a
+// term or more in each chunk (numbered from 0), and no chunk when it has no terms. A count
+// that does not match is damage: the disc is not served (an intact copy of it may be).
+bool DiscStore::countsMatchRows(Connection& c, const StoredTable& t) {
+    std::string text = t.isIndex ? "SELECT max(cno) FROM " + schema::termTable(t.tno)
+                                 : "SELECT max(pos) FROM " + schema::recordTable(t.tno);
+    sql::Statement last(c.db.handle(), text);
+    if (!last.step())
+        return false;
+    if (last.isNull(0))
+        return t.count == 0;
+    std::int64_t rows = last.integer(0) + 1; // chunks of an index
+    return t.isIndex ? rows >= 1 && t.count >= rows : rows == t.count;
 }
 
 const StoredTable* DiscStore::find(std::string_view name) const {

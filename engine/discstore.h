@@ -83,6 +83,7 @@ private:
     class Lease;
     DiscStore() = default;
     std::unique_ptr<Connection> connect(std::string& error);
+    static bool countsMatchRows(Connection& c, const StoredTable& table);
     std::int64_t lowerBoundPrefix(Connection& c, const StoredTable& table, std::string_view key,
                                   bool strictlyAbove);
 

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using engine_test::bytes;
 using kordata::DiscBuilder;
 using kordata::DiscStore;
@@ -291,6 +294,74 @@ TEST(DiscStore, RefusesDamagedAndForeignFiles) {
     ASSERT_TRUE(foreign.exec("CREATE TABLE t(a); INSERT INTO t VALUES(1)"));
     EXPECT_FALSE(DiscStore::open(dir.file("foreign.db"), error));
     EXPECT_FALSE(DiscStore::open(dir.file("missing.db"), error));
+}
+
+TEST(DiscStore, OpensOnlyRegularFiles) {
+    // Opening a FIFO for reading waits for a writer, and a device has effects of its own: only
+    // a regular file, or a link to one, is opened as a store.
+    testing_support::TempDir dir;
+    engine_test::writeSampleDisc(dir.file("disc"), 0);
+    std::string fifo = dir.file("fifo.db");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), dir.file("to-fifo.db").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.file("to-device.db").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("disc/KORDATA.DB").c_str(), dir.file("to-store.db").c_str()), 0);
+    struct Case {
+        const char* name;
+        bool opens;
+    } cases[] = {{"fifo.db", false}, {"to-fifo.db", false}, {"to-device.db", false},
+                 {"disc", false},    {"to-store.db", true}, {"disc/KORDATA.DB", true}};
+    for (const Case& c : cases) {
+        std::unique_ptr<DiscStore> store;
+        std::string error;
+        EXPECT_TRUE(engine_test::returnsWithoutAWriter(
+            fifo, [&] { store = DiscStore::open(dir.file(c.name), error); }))
+            << c.name << " blocked the open";
+        EXPECT_EQ(store != nullptr, c.opens) << c.name << ": " << error;
+        if (store) {
+            EXPECT_EQ(store->find("1")->count, 6) << c.name;
+        } else {
+            EXPECT_FALSE(error.empty()) << c.name;
+        }
+    }
+}
+
+TEST(DiscStore, RefusesCountsTheRowsDoNotBearOut) {
+    // The catalogue's counts decide how many records a selection holds and which positions
+    // postings may name; a count that the stored rows do not match marks a damaged file.
+    testing_support::TempDir dir;
+    engine_test::writeSampleDisc(dir.file("disc"), 0);
+    std::string good = *plat::readWholeFile(dir.file("disc/KORDATA.DB"));
+    struct Case {
+        const char* what;
+        const char* update;
+    } cases[] = {
+        {"above the rows", "UPDATE kordata_tables SET count = count + 1000 WHERE name = '1'"},
+        {"the largest count", "UPDATE kordata_tables SET count = 2147483647 WHERE name = '1'"},
+        {"below the rows", "UPDATE kordata_tables SET count = count - 1 WHERE name = '101'"},
+        {"an empty table with rows", "UPDATE kordata_tables SET count = 0 WHERE name = '15'"},
+        {"rows beyond the count", "UPDATE r1 SET pos = 99 WHERE pos = 5"},
+        {"an index without terms that has chunks",
+         "UPDATE kordata_tables SET count = 0 WHERE name = '40'"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file(std::string(c.what) + ".db");
+        ASSERT_TRUE(plat::writeFileAtomically(path, good));
+        {
+            kordata::sql::Connection db;
+            std::string error;
+            ASSERT_TRUE(db.create(path, error)) << error;
+            ASSERT_TRUE(db.exec(c.update)) << c.what << ": " << db.lastError();
+        }
+        std::string error;
+        EXPECT_FALSE(DiscStore::open(path, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    std::string error;
+    auto store = DiscStore::open(dir.file("disc/KORDATA.DB"), error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->find("1")->count, 6);
+    EXPECT_EQ(store->find("40")->count, 6);
 }
 
 TEST(TermChunk, DamagedChunksAreRefused) {
