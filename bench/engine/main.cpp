@@ -108,8 +108,9 @@ void Seek_SQLite(benchmark::State& state) {
         benchmark::DoNotOptimize(sqlite().seek(nextKey()));
 }
 void Seek_Memory(benchmark::State& state) {
+    const bench::MemoryBaseline& m = memory();
     for (auto _ : state)
-        benchmark::DoNotOptimize(memory().seek(nextKey()));
+        benchmark::DoNotOptimize(m.seek(nextKey()));
 }
 
 // --- window of 200 ------------------------------------------------------------------------
@@ -138,9 +139,10 @@ void Window_SQLite(benchmark::State& state) {
         benchmark::DoNotOptimize(sqlite().window(nextWindow(), out.data()));
 }
 void Window_Memory(benchmark::State& state) {
+    const bench::MemoryBaseline& m = memory();
     std::vector<std::uint8_t> out(static_cast<std::size_t>(bench::WINDOW * g_work->recordSize));
     for (auto _ : state)
-        benchmark::DoNotOptimize(memory().window(nextWindow(), out.data()));
+        benchmark::DoNotOptimize(m.window(nextWindow(), out.data()));
 }
 
 // --- exact search with count --------------------------------------------------------------
@@ -158,8 +160,9 @@ void Exact_SQLite(benchmark::State& state) {
         benchmark::DoNotOptimize(sqlite().exactCount(nextTerm()));
 }
 void Exact_Memory(benchmark::State& state) {
+    const bench::MemoryBaseline& m = memory();
     for (auto _ : state)
-        benchmark::DoNotOptimize(memory().exactCount(nextTerm()));
+        benchmark::DoNotOptimize(m.exactCount(nextTerm()));
 }
 
 // --- wildcards ----------------------------------------------------------------------------
@@ -185,9 +188,10 @@ template <bool INFIX> void Wildcard_SQLite(benchmark::State& state) {
     state.counters["records"] = n;
 }
 template <bool INFIX> void Wildcard_Memory(benchmark::State& state) {
+    const bench::MemoryBaseline& m = memory();
     int n = 0;
     for (auto _ : state)
-        n = memory().wildcard(pattern(INFIX));
+        n = m.wildcard(pattern(INFIX));
     state.counters["records"] = n;
 }
 
@@ -214,9 +218,10 @@ void And_SQLite(benchmark::State& state) {
     state.counters["records"] = n;
 }
 void And_Memory(benchmark::State& state) {
+    const bench::MemoryBaseline& m = memory();
     int n = 0;
     for (auto _ : state)
-        n = memory().intersection();
+        n = m.intersection();
     state.counters["records"] = n;
 }
 
@@ -508,23 +513,23 @@ int main(int argc, char** argv) {
         {"Intersection", And_Engine, And_SQLite, And_Memory, 0},
     };
     bench::SummaryReporter reporter;
-    // Engine figures first, then the baselines; the in-memory one loads the whole table
-    // before its run, outside the measurements.
-    for (const char* kind : {"engine", "sqlite", "memory"}) {
-        if (kind[0] == 'm')
-            memory();
-        benchmark::ClearRegisteredBenchmarks();
-        for (const Operation& op : operations) {
+    // Each operation on the engine and then on the baselines, one right after the other, so
+    // that what else the machine does meanwhile weighs on the figures of a ratio alike. The
+    // in-memory baseline loads the whole table before its first run, outside the measurements.
+    for (const Operation& op : operations) {
+        if (op.engine == And_Engine && work.andTerm[1].empty())
+            continue;
+        for (const char* kind : {"engine", "sqlite", "memory"}) {
             auto fn = kind[0] == 'e' ? op.engine : kind[0] == 's' ? op.sqlite : op.memory;
-            if (fn == nullptr || (op.engine == And_Engine && work.andTerm[1].empty()))
+            if (fn == nullptr)
                 continue;
             benchmark::RegisterBenchmark((std::string(op.name) + "_" + kind).c_str(), fn)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMicrosecond);
         }
-        benchmark::RunSpecifiedBenchmarks(&reporter);
     }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nMedians (engine through libkordata.so, evaluation not memoised):\n");
     std::printf("%-16s %12s %12s %12s %10s %10s %10s\n", "operation", "engine", "sqlite", "memory",
