@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -308,14 +309,23 @@ const FirstCall FIRST_CALLS[] = {
     {"Seek", "Seek"}, {"Window200", "Window200"}, {"ExactCount", "ExactCount"}};
 constexpr int FRESH_PROCESSES = 21;
 
+// Page faults of this process so far that needed no reading: a first touch of memory, or of
+// a file page already in the system's cache. In a fresh process they weigh on a first call.
+long minorFaults() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // `--first-call KIND OP VALUE workload`: opens the engine (KIND "engine") or the SQLite
 // baseline ("sqlite") as a process starting up would, then prints the microseconds of one
-// call of OP on VALUE (a key, a window's first record, a term).
+// call of OP on VALUE (a key, a window's first record, a term) and the page faults it took.
 int firstCallProbe(char** argv) {
     std::string kind = argv[2], op = argv[3], value = argv[4];
     Workload w = workloadFrom(argv + 5);
     using Clock = std::chrono::steady_clock;
     Clock::time_point begin, end;
+    long faults = 0;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(bench::WINDOW * w.recordSize));
     auto first = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
     if (kind == "engine") {
@@ -329,6 +339,7 @@ int firstCallProbe(char** argv) {
         for (int i = 0; i < bench::WINDOW; ++i)
             descs[i] = SA_FIELD{
                 w.tableId, w.recordSize, SA_TYPE_CHAR, {}, static_cast<int32_t>(first + i)};
+        faults = minorFaults();
         begin = Clock::now();
         if (op == "Seek") {
             benchmark::DoNotOptimize(g_api.position(h, whole, value.c_str()));
@@ -341,9 +352,11 @@ int firstCallProbe(char** argv) {
             g_api.deleteStep(h, s);
         }
         end = Clock::now();
+        faults = minorFaults() - faults;
         g_api.close(&h);
     } else {
         bench::SqliteBaseline baseline(w);
+        faults = minorFaults();
         begin = Clock::now();
         if (op == "Seek")
             benchmark::DoNotOptimize(baseline.seek(value));
@@ -352,8 +365,10 @@ int firstCallProbe(char** argv) {
         else
             benchmark::DoNotOptimize(baseline.exactCount(value));
         end = Clock::now();
+        faults = minorFaults() - faults;
     }
-    std::printf("%.3f\n", std::chrono::duration<double, std::micro>(end - begin).count());
+    std::printf("%.3f %ld\n", std::chrono::duration<double, std::micro>(end - begin).count(),
+                faults);
     return 0;
 }
 
@@ -363,10 +378,10 @@ void measureFirstCalls(const Workload& w, const bench::SummaryReporter& reporter
     std::printf("First call in a fresh process (median of %d processes each; the files in the "
                 "system's cache):\n",
                 FRESH_PROCESSES);
-    std::printf("%-16s %12s %12s %10s %14s\n", "operation", "engine", "sqlite", "vs sqlite",
-                "warm vs sqlite");
+    std::printf("%-16s %12s %12s %10s %14s %8s %8s\n", "operation", "engine", "sqlite", "vs sqlite",
+                "warm vs sqlite", "faults", "(sqlite)");
     for (const FirstCall& op : FIRST_CALLS) {
-        std::vector<double> times[2];
+        std::vector<double> times[2], faults[2];
         for (int i = 0; i < FRESH_PROCESSES; ++i) {
             std::size_t pick = static_cast<std::size_t>(i) * 7919;
             std::string value = op.name[0] == 'S' ? w.seekKeys[pick % w.seekKeys.size()]
@@ -378,15 +393,18 @@ void measureFirstCalls(const Workload& w, const bench::SummaryReporter& reporter
                 std::string printed = runChild(w, "--first-call", {kinds[k], op.name, value});
                 char* end = nullptr;
                 double us = std::strtod(printed.c_str(), &end);
-                if (end != printed.c_str())
-                    times[k].push_back(us);
+                if (end == printed.c_str())
+                    continue;
+                times[k].push_back(us);
+                faults[k].push_back(std::strtod(end, nullptr));
             }
         }
         double e = bench::medianOf(times[0]), s = bench::medianOf(times[1]);
         std::string warm = bench::ratio(reporter.median(std::string(op.warm) + "_engine"),
                                         reporter.median(std::string(op.warm) + "_sqlite"));
-        std::printf("%-16s %12s %12s %10s %14s\n", op.name, bench::figure(e).c_str(),
-                    bench::figure(s).c_str(), bench::ratio(e, s).c_str(), warm.c_str());
+        std::printf("%-16s %12s %12s %10s %14s %8.0f %8.0f\n", op.name, bench::figure(e).c_str(),
+                    bench::figure(s).c_str(), bench::ratio(e, s).c_str(), warm.c_str(),
+                    bench::medianOf(faults[0]), bench::medianOf(faults[1]));
     }
     std::printf("\n");
 }

@@ -4,6 +4,7 @@
 #include "engine/core.h"
 #include "engine/discstore.h"
 #include "engine/infofile.h"
+#include "engine/schema.h"
 #include "engine/sqlite.h"
 #include "engine/termchunk.h"
 #include "plat/paths.h"
@@ -244,7 +245,10 @@ Workload prepareWorkload(const WorkloadOptions& options) {
     if (!plat::makeDirectories(options.cache))
         die("cannot create the cache directory " + options.cache);
     if (options.catalogue.empty()) {
-        std::string dir = options.cache + "/engine-set-" + std::to_string(options.records);
+        // One set per format version: a set written before stays readable but measures the
+        // format it was written in.
+        std::string dir = options.cache + "/engine-set-" + std::to_string(options.records) + "-v" +
+                          std::to_string(kordata::schema::FORMAT_VERSION);
         std::string stamp = dir + "/.complete";
         if (!plat::fileExists(stamp)) {
             std::fprintf(stderr, "bench_engine: building a set of %u records in %s\n",

@@ -93,7 +93,7 @@ TEST(DiscStore, ReadsKeysByTheLengthTheDiscRecords) {
         kordata::sql::Connection db;
         std::string error;
         ASSERT_TRUE(db.create(dir.file("KORDATA.DB"), error)) << error;
-        ASSERT_TRUE(db.exec("UPDATE r1 SET k = substr(k, 1, 4);"
+        ASSERT_TRUE(db.exec("UPDATE k1 SET k = substr(k, 1, 4);"
                             "UPDATE kordata_meta SET value = '4' WHERE key = 'key_prefix'"));
     }
     std::string error;
@@ -106,6 +106,96 @@ TEST(DiscStore, ReadsKeysByTheLengthTheDiscRecords) {
     } cases[] = {{"ABC", 0}, {"ABCD", 1}, {"ABCDE", 2}, {"ABCDEE", 3}, {"ABCDF", 4}, {"ABCE", 5}};
     for (const Case& c : cases)
         EXPECT_EQ(store->lowerBound(t, c.key), c.position) << c.key;
+}
+
+TEST(DiscStore, ReadsDiscsOfTheFormerVersionAlike) {
+    // Version 1 kept a record a row with its key, indexed there, each chunk's first term in
+    // its row, and cut term chunks after 8 KB: the same disc in that form answers every
+    // question the same way.
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("1", 100, 64, 1);
+    b.defineIndex("40", "1");
+    for (int i = 0; i < 3000; ++i) {
+        auto r = b.addRecord("1", bytes("\x01"), "model " + std::to_string(i * 7919 % 3000));
+        b.addIndexTerm("40", "$M" + std::to_string(i % 700) + "$", r);
+    }
+    engine_test::writeDisc(b, dir.file("now"));
+    std::string error;
+    auto now = DiscStore::open(dir.file("now/KORDATA.DB"), error);
+    ASSERT_TRUE(now) << error;
+
+    // Every term with its positions, in order, and in the chunks of 8 KB the builder once cut.
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> terms;
+    std::size_t chunks = 0;
+    ASSERT_TRUE(now->scanChunks(*now->find("40"), std::nullopt, [&](std::string_view bytes) {
+        auto chunk = kordata::TermChunkView::open(bytes);
+        EXPECT_TRUE(chunk);
+        EXPECT_LE(bytes.size(), kordata::schema::ROW_LIMIT);
+        for (std::size_t i = 0; chunk && i < chunk->count(); ++i) {
+            terms.emplace_back(std::string(chunk->term(i)), std::vector<std::uint32_t>());
+            EXPECT_TRUE(chunk->appendPositions(i, 3000, terms.back().second));
+        }
+        ++chunks;
+        return true;
+    }));
+    ASSERT_EQ(terms.size(), 700u);
+    ASSERT_GT(chunks, 2u);
+    ASSERT_TRUE(plat::writeFileAtomically(dir.file("former.db"),
+                                          *plat::readWholeFile(dir.file("now/KORDATA.DB"))));
+    {
+        kordata::sql::Connection c;
+        ASSERT_TRUE(c.create(dir.file("former.db"), error)) << error;
+        ASSERT_TRUE(c.exec("DROP TABLE r1;"
+                           "CREATE TABLE r1(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, rec BLOB);"
+                           "DROP TABLE x2; DROP TABLE kordata_chunks;"
+                           "CREATE TABLE x2(cno INTEGER PRIMARY KEY, first BLOB, data BLOB);"
+                           "UPDATE kordata_meta SET value = '1' WHERE key = 'version'"))
+            << c.lastError();
+        std::vector<std::string> records = readAll(*now, *now->find("1"));
+        kordata::sql::Statement row(c.handle(), "INSERT INTO r1 SELECT pos, k, ? FROM k1 "
+                                                "WHERE pos = ?");
+        for (std::size_t i = 0; i < records.size(); ++i)
+            ASSERT_TRUE(
+                row.bind(1, "\x01" + records[i]).bind(2, static_cast<std::int64_t>(i)).run())
+                << c.lastError();
+        ASSERT_TRUE(c.exec("CREATE INDEX r1_k ON r1(k); DROP TABLE k1")) << c.lastError();
+        kordata::sql::Statement insert(c.handle(), "INSERT INTO x2 VALUES(?, ?, ?)");
+        kordata::TermChunkWriter w;
+        long long cno = 0;
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            w.add(terms[i].first, terms[i].second);
+            if (w.size() >= 8192 || i + 1 == terms.size()) {
+                std::string first = w.firstTerm();
+                std::string data = w.finish();
+                ASSERT_TRUE(insert.bind(1, cno++).bind(2, first).bind(3, data).run());
+            }
+        }
+        ASSERT_LT(cno, static_cast<long long>(chunks));
+        ASSERT_TRUE(c.exec("CREATE INDEX x2_first ON x2(first)")) << c.lastError();
+    }
+    auto former = DiscStore::open(dir.file("former.db"), error);
+    ASSERT_TRUE(former) << error;
+
+    for (const char* key : {"", "MODEL 1", "MODEL 1500", "MODEL 2999", "MODEL 3", "N"})
+        EXPECT_EQ(former->lowerBound(*former->find("1"), key),
+                  now->lowerBound(*now->find("1"), key))
+            << key;
+    EXPECT_EQ(readAll(*former, *former->find("1")), readAll(*now, *now->find("1")));
+    // The first term not below a key, found from the chunk that holds the key's place.
+    auto firstFrom = [](DiscStore& store, const std::string& key) {
+        std::string found;
+        EXPECT_TRUE(store.scanChunks(*store.find("40"), key, [&](std::string_view bytes) {
+            auto chunk = kordata::TermChunkView::open(bytes);
+            std::size_t i = chunk ? chunk->lowerBound(key) : 0;
+            if (chunk && i < chunk->count())
+                found = chunk->term(i);
+            return found.empty();
+        }));
+        return found;
+    };
+    for (const char* key : {"", "$M", "$M1$", "$M350", "$M699$", "$M7", "$N"})
+        EXPECT_EQ(firstFrom(*former, key), firstFrom(*now, key)) << key;
 }
 
 TEST(DiscStore, BlobsAndTermChunks) {
@@ -340,7 +430,7 @@ TEST(DiscStore, RefusesCountsTheRowsDoNotBearOut) {
         {"the largest count", "UPDATE kordata_tables SET count = 2147483647 WHERE name = '1'"},
         {"below the rows", "UPDATE kordata_tables SET count = count - 1 WHERE name = '101'"},
         {"an empty table with rows", "UPDATE kordata_tables SET count = 0 WHERE name = '15'"},
-        {"rows beyond the count", "UPDATE r1 SET pos = 99 WHERE pos = 5"},
+        {"rows beyond the count", "UPDATE r1 SET first = 99 WHERE first = 0"},
         {"an index without terms that has chunks",
          "UPDATE kordata_tables SET count = 0 WHERE name = '40'"},
     };
