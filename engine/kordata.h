@@ -20,11 +20,11 @@ extern "C" {
 
 /* Field descriptor (24 bytes). */
 typedef struct SA_FIELD {
-    int32_t fieldId; /* the table id: the record block; a blob field id: the blob's bytes */
-    int32_t length;  /* bytes wanted */
-    uint16_t type;   /* SA_TYPE_CHAR */
+    int32_t fieldId;  /* the table id: the record block; a blob field id: the blob's bytes */
+    int32_t length;   /* bytes wanted */
+    uint16_t type;    /* SA_TYPE_CHAR */
     uint8_t unused[10];
-    int32_t recNo; /* record number within the step (SA_GetFieldEx only) */
+    int32_t recNo;    /* record number within the step (SA_GetFieldEx only) */
 } SA_FIELD;
 
 #define SA_TYPE_CHAR 67
@@ -34,24 +34,24 @@ typedef struct SA_FIELD {
 #define SA_CD_LIST_ENTRY_SIZE 264 /* int32 disc number (0-based), then the root path (260) */
 
 /* Failure results (negative). */
-#define SA_ERR_ARGUMENT (-1) /* a null pointer, a bad length or record number */
-#define SA_ERR_HANDLE (-2)   /* no such application handle */
-#define SA_ERR_STEP (-3)     /* no such step, or a step of another handle */
-#define SA_ERR_TABLE (-4)    /* no such table, index or field */
-#define SA_ERR_NODATA (-5)   /* the data could not be read: no disc holds it, or it is damaged */
-#define SA_ERR_CONNECT (-6)  /* the server could not be reached */
-#define SA_ERR_REMOTE (-7)   /* the server answered with an error */
-#define SA_ERR_LIMIT (-8)    /* too many steps, handles or descriptors; a step too complex */
-#define SA_ERR_NOBLOB (-9)   /* the record carries no blob of that field */
-#define SA_ERR_LOAD (-25)    /* reserved: the binding's "library could not be loaded" */
+#define SA_ERR_ARGUMENT (-1)     /* a null pointer, a bad length or record number */
+#define SA_ERR_HANDLE (-2)       /* no such application handle */
+#define SA_ERR_STEP (-3)         /* no such step, or a step of another handle */
+#define SA_ERR_TABLE (-4)        /* no such table, index or field */
+#define SA_ERR_NODATA (-5)       /* the data could not be read: no disc holds it, or it is damaged */
+#define SA_ERR_CONNECT (-6)      /* the server could not be reached */
+#define SA_ERR_REMOTE (-7)       /* the server answered with an error */
+#define SA_ERR_LIMIT (-8)        /* too many steps, handles or descriptors; a step too complex */
+#define SA_ERR_NOBLOB (-9)       /* the record carries no blob of that field */
+#define SA_ERR_LOAD (-25)        /* reserved: the binding's "library could not be loaded" */
 
 /* 0 local discs (default), 1 remote server; applies to the next SA_OpenApplication. */
 KORDATA_API int SetRemote(int remote);
 
 /* Local: protocol, host, port empty, appName "KORA". Remote: protocol "ncacn_ip_tcp" (plain
  * HTTP) or "https", host, port, appName "KORA", extra "". Stores the handle in *h. */
-KORDATA_API int SA_OpenApplication(int* h, const char* protocol, const char* host, const char* port,
-                                   const char* appName, const char* extra);
+KORDATA_API int SA_OpenApplication(int* h, const char* protocol, const char* host,
+                                   const char* port, const char* appName, const char* extra);
 KORDATA_API int SA_CloseApplication(int* h);
 
 /* A new step over table or index `name` (reserved = -1), selecting nothing yet, except that a
