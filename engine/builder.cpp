@@ -491,10 +491,16 @@ bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& mess
             return failed();
         std::string records = schema::recordTable(tno);
         std::string keys = schema::keyTable(tno);
+        // The keys go to a temporary table of the same form first: SQLite copies a whole table
+        // into an empty one of the same form page by page, filling each page, where inserts in
+        // order leave an eighth of every page of a table without rowid empty. Full pages make
+        // the keys' tree smaller, and a seek reads fewer pages of it.
+        const std::string keyColumns =
+            "(k BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(k, pos)) WITHOUT ROWID";
         if (!db.exec("CREATE TABLE " + records +
                      "(first INTEGER PRIMARY KEY, data BLOB NOT NULL)") ||
-            !db.exec("CREATE TABLE " + keys +
-                     "(k BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(k, pos)) WITHOUT ROWID"))
+            !db.exec("CREATE TABLE " + keys + keyColumns) ||
+            !db.exec("CREATE TEMP TABLE kordata_keys" + keyColumns))
             return failed();
         std::vector<std::uint32_t> order(t.size());
         for (std::uint32_t i = 0; i < t.size(); ++i)
@@ -502,7 +508,7 @@ bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& mess
         // Both in key order: the records in blocks by the position of their first, the keys
         // by (key, position).
         sql::Statement insertBlock(db.handle(), "INSERT INTO " + records + " VALUES(?,?)");
-        sql::Statement insertKey(db.handle(), "INSERT INTO " + keys + " VALUES(?,?)");
+        sql::Statement insertKey(db.handle(), "INSERT INTO temp.kordata_keys VALUES(?,?)");
         RecordBlockWriter block;
         std::uint32_t first = 0;
         auto flush = [&]() {
@@ -527,7 +533,9 @@ bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& mess
                      .run())
                 return failed();
         }
-        if (!flush())
+        insertKey = sql::Statement();
+        if (!flush() || !db.exec("INSERT INTO main." + keys + " SELECT * FROM temp.kordata_keys") ||
+            !db.exec("DROP TABLE temp.kordata_keys"))
             return failed();
     }
     for (const IndexDef& x : indexes) {

@@ -229,6 +229,8 @@ std::unique_ptr<DiscStore::Connection> DiscStore::connect(std::string& error) {
     if (!c->db.openReadOnly(m_path, error))
         return nullptr;
     c->version = m_version;
+    // Room for a chunk of the usual size, touched now rather than in the first search.
+    c->chunk.resize(schema::ROW_LIMIT);
     // A small page cache per connection: the store must stay far below the memory of the
     // catalogue it serves. A server with memory to spare sets KORDATA_PAGE_CACHE_KB.
     c->db.exec("PRAGMA cache_size=-" + std::to_string(pageCacheKb()));
@@ -312,10 +314,6 @@ std::unique_ptr<DiscStore> DiscStore::open(const std::string& path, std::string&
     }
     if (!store->check(*c, error))
         return nullptr;
-    // The pages read to check the catalogue are of no use to the calls to come: letting them
-    // go now means the calls' pages reuse the memory they held rather than new memory, whose
-    // first touch costs a page fault each.
-    c->db.releaseMemory();
     std::lock_guard lock(store->m_poolMutex);
     store->m_pool.push_back(std::move(c));
     return store;
@@ -415,6 +413,10 @@ void DiscStore::prepare(std::span<const StoredTable* const> tables) {
                 c->statement(kind, *t);
         }
     }
+    // The pages the open read to check the catalogue are of no use to the calls to come. They
+    // are let go only now, after the open blobs took the pages they keep: the first pages the
+    // calls read then reuse memory the checks touched, rather than new memory whose first
+    // touch costs a page fault each.
     c->db.releaseMemory();
 }
 
