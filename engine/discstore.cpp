@@ -180,11 +180,14 @@ struct DiscStore::Connection {
     }
 };
 
-// A connection taken from the pool for one call and given back afterwards.
+// A connection taken from the pool for one call and given back afterwards. One idle
+// connection waits in a slot of its own that a call takes without a lock: one call at a time,
+// the common case, never locks; calls at the same time take the others from the pool.
 class DiscStore::Lease {
 public:
     explicit Lease(DiscStore& store) : m_store(store) {
-        {
+        m_connection.reset(store.m_spare.exchange(nullptr, std::memory_order_acquire));
+        if (!m_connection) {
             std::lock_guard lock(store.m_poolMutex);
             if (!store.m_pool.empty()) {
                 m_connection = std::move(store.m_pool.back());
@@ -199,6 +202,12 @@ public:
     ~Lease() {
         if (!m_connection)
             return;
+        Connection* empty = nullptr;
+        if (m_store.m_spare.compare_exchange_strong(empty, m_connection.get(),
+                                                    std::memory_order_release)) {
+            m_connection.release();
+            return;
+        }
         std::lock_guard lock(m_store.m_poolMutex);
         if (m_store.m_pool.size() < POOL_LIMIT)
             m_store.m_pool.push_back(std::move(m_connection));
@@ -216,7 +225,10 @@ private:
 };
 
 DiscStore::DiscStore() = default;
-DiscStore::~DiscStore() = default;
+
+DiscStore::~DiscStore() {
+    delete m_spare.load();
+}
 
 std::unique_ptr<DiscStore::Connection> DiscStore::connect(std::string& error) {
     // SQLite opens the file as it is told; a FIFO would block it, so the file is checked
@@ -314,8 +326,7 @@ std::unique_ptr<DiscStore> DiscStore::open(const std::string& path, std::string&
     }
     if (!store->check(*c, error))
         return nullptr;
-    std::lock_guard lock(store->m_poolMutex);
-    store->m_pool.push_back(std::move(c));
+    store->m_spare.store(c.release());
     return store;
 }
 

@@ -8,6 +8,7 @@
 // crash.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -110,9 +111,10 @@ private:
     int m_version = 0;
     std::size_t m_keyPrefix = 64; // keys in k are cut to this many bytes
     std::vector<StoredTable> m_tables;
-    std::vector<Directory> m_directories; // by slot; empty for tables
+    std::vector<Directory> m_directories;      // by slot; empty for tables
+    std::atomic<Connection*> m_spare{nullptr}; // one idle connection, owned
     std::mutex m_poolMutex;
-    std::vector<std::unique_ptr<Connection>> m_pool;
+    std::vector<std::unique_ptr<Connection>> m_pool; // the other idle ones
 };
 
 } // namespace kordata

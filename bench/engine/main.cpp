@@ -465,7 +465,11 @@ int main(int argc, char** argv) {
 
     bench::WorkloadOptions options;
     options.cache = bench::defaultCache();
-    std::vector<char*> rest = {argv[0]};
+    // Repetitions of the operations are interleaved at random, so that a busy moment of the
+    // machine weighs on the engine and on a baseline alike (--benchmark_enable_random_
+    // interleaving=false runs each operation's repetitions one after the other).
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> rest = {argv[0], interleaved};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool value = i + 1 < argc;
@@ -531,9 +535,8 @@ int main(int argc, char** argv) {
         {"Intersection", And_Engine, And_SQLite, And_Memory, 0},
     };
     bench::SummaryReporter reporter;
-    // Each operation on the engine and then on the baselines, one right after the other, so
-    // that what else the machine does meanwhile weighs on the figures of a ratio alike. The
-    // in-memory baseline loads the whole table before its first run, outside the measurements.
+    // The in-memory baseline loads the whole table before its first run, outside the
+    // measurements.
     for (const Operation& op : operations) {
         if (op.engine == And_Engine && work.andTerm[1].empty())
             continue;
@@ -542,7 +545,8 @@ int main(int argc, char** argv) {
             if (fn == nullptr)
                 continue;
             benchmark::RegisterBenchmark((std::string(op.name) + "_" + kind).c_str(), fn)
-                ->Repetitions(5)
+                ->Repetitions(9)
+                ->MinTime(0.2)
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMicrosecond);
         }
