@@ -4,6 +4,7 @@
 #include "engine/fixture.h"
 #include "engine/infofile.h"
 #include "engine/keyorder.h"
+#include "engine/recordblock.h"
 #include "engine/schema.h"
 #include "engine/sqlite.h"
 #include "engine/termchunk.h"
@@ -454,6 +455,107 @@ TEST(DiscStore, RefusesCountsTheRowsDoNotBearOut) {
     EXPECT_EQ(store->find("40")->count, 6);
 }
 
+TEST(DiscStore, DamagedBlocksAndDirectoriesAreFoundAtOpenOrOnReading) {
+    // A table of several blocks and an index of several chunks.
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("1", 100, 64, 0);
+    b.defineIndex("40", "1");
+    for (int i = 0; i < 600; ++i) {
+        auto r = b.addRecord("1", "part " + std::to_string(100000 + i) + "\tdescription");
+        b.addIndexTerm("40", "$P" + std::to_string(100000 + i) + "$", r);
+    }
+    engine_test::writeDisc(b, dir.file("disc"));
+    std::string good = *plat::readWholeFile(dir.file("disc/KORDATA.DB"));
+    const std::string third = "(SELECT first FROM r1 ORDER BY first LIMIT 1 OFFSET 2)";
+    struct Case {
+        const char* what;
+        std::string damage;
+        bool opens; // else refused at open
+    } cases[] = {
+        {"no chunk directory", "DELETE FROM kordata_chunks", false},
+        {"directory of a table", "UPDATE kordata_chunks SET tno = 1", false},
+        {"directory cut short",
+         "UPDATE kordata_chunks SET firsts = substr(firsts, 1, length(firsts) - 3)", false},
+        {"keys missing", "DROP TABLE k1", false},
+        {"last block cut short",
+         "UPDATE r1 SET data = substr(data, 1, 20) WHERE first = (SELECT max(first) FROM r1)",
+         false},
+        {"a block cut short", "UPDATE r1 SET data = substr(data, 1, 20) WHERE first = " + third,
+         true},
+        {"a block missing", "DELETE FROM r1 WHERE first = " + third, true},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file(std::string(c.what) + ".db");
+        ASSERT_TRUE(plat::writeFileAtomically(path, good));
+        {
+            kordata::sql::Connection db;
+            std::string error;
+            ASSERT_TRUE(db.create(path, error)) << error;
+            ASSERT_TRUE(db.exec(c.damage)) << c.what << ": " << db.lastError();
+        }
+        std::string error;
+        auto store = DiscStore::open(path, error);
+        ASSERT_EQ(store != nullptr, c.opens) << c.what << ": " << error;
+        if (!store)
+            continue;
+        // The damage shows on reading the records it touches, and only those.
+        const kordata::StoredTable& t = *store->find("1");
+        std::vector<std::uint32_t> all(600), first(10);
+        for (std::uint32_t i = 0; i < 600; ++i)
+            all[i] = i;
+        for (std::uint32_t i = 0; i < 10; ++i)
+            first[i] = i;
+        auto ignore = [](std::size_t, std::string_view) {};
+        EXPECT_FALSE(store->readRecords(t, all, ignore)) << c.what;
+        EXPECT_FALSE(store->scanRecords(t, 0, 600, [](std::uint32_t, std::string_view) {
+            return true;
+        })) << c.what;
+        EXPECT_TRUE(store->readRecords(t, first, ignore)) << c.what;
+        EXPECT_EQ(store->lowerBound(t, "PART 100300"), 300) << c.what;
+    }
+}
+
+TEST(DiscBuilder, KeepsEachBlockAndChunkWithinOnePage) {
+    // Rows that fit their page are read without overflow pages; a record or a term too large
+    // for a page of its own still comes back whole.
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("4", 103, 10000, 0);
+    b.defineIndex("40", "4");
+    std::string large(9000, 'L');
+    b.addIndexTerm("40", "$" + std::string(5000, 'T') + "$", b.addRecord("4", large));
+    for (int i = 0; i < 2000; ++i) {
+        auto r = b.addRecord("4", "record " + std::to_string(i) + std::string(i % 90, '.'));
+        b.addIndexTerm("40", "$R" + std::to_string(i) + "$", r);
+    }
+    engine_test::writeDisc(b, dir.file("disc"));
+    kordata::sql::Connection db;
+    std::string error;
+    ASSERT_TRUE(db.openReadOnly(dir.file("disc/KORDATA.DB"), error)) << error;
+    for (const char* table : {"r1", "x2"}) {
+        kordata::sql::Statement rows(
+            db.handle(), std::string("SELECT count(*), sum(length(data) > ") +
+                             std::to_string(kordata::schema::ROW_LIMIT) + ") FROM " + table);
+        ASSERT_TRUE(rows.step()) << table;
+        EXPECT_GT(rows.integer(0), 5) << table;
+        EXPECT_EQ(rows.integer(1), 1) << table << ": only the large one is larger";
+    }
+    auto store = DiscStore::open(dir.file("disc/KORDATA.DB"), error);
+    ASSERT_TRUE(store) << error;
+    std::vector<std::string> records = readAll(*store, *store->find("4"));
+    ASSERT_EQ(records.size(), 2001u);
+    EXPECT_EQ(records.front(), large);
+    std::size_t terms = 0;
+    EXPECT_TRUE(store->scanChunks(*store->find("40"), std::nullopt, [&](std::string_view bytes) {
+        auto chunk = kordata::TermChunkView::open(bytes);
+        EXPECT_TRUE(chunk);
+        terms += chunk ? chunk->count() : 0;
+        return true;
+    }));
+    EXPECT_EQ(terms, 2001u);
+}
+
 TEST(TermChunk, DamagedChunksAreRefused) {
     kordata::TermChunkWriter w;
     w.add("$A$", {1, 5, 300});
@@ -469,17 +571,93 @@ TEST(TermChunk, DamagedChunksAreRefused) {
     EXPECT_EQ(view->lowerBound("$B"), 1u);
     EXPECT_EQ(view->termAt(view->termEnd(0)), 1u);
 
+    for (std::size_t i = 0; i < view->count(); ++i)
+        (void)view->term(i);
+    EXPECT_FALSE(view->damaged());
+
     EXPECT_FALSE(kordata::TermChunkView::open(good.substr(0, 10)));
+    // The offsets of a term are checked when it is read: one that leaves the region, runs
+    // backwards or misses its zero byte marks the view damaged.
+    auto withWord = [&](std::size_t at, std::uint32_t value) {
+        std::string damaged = good;
+        for (int b = 0; b < 4; ++b)
+            damaged[at + b] = static_cast<char>(value >> (8 * b));
+        return damaged;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t term;
+    } cases[] = {
+        {"end of the first term beyond the region", withWord(4, 99), 0},
+        {"first term's end at its start", withWord(4, 0), 0},
+        {"second term ending where the first does", withWord(4, 8), 1},
+        {"term without its zero byte", withWord(4, 3), 0},
+    };
+    for (const Case& c : cases) {
+        auto v = kordata::TermChunkView::open(c.bytes);
+        ASSERT_TRUE(v) << c.what;
+        EXPECT_EQ(v->term(c.term), "") << c.what;
+        EXPECT_TRUE(v->damaged()) << c.what;
+    }
+    // Whatever byte is damaged, nothing read leaves the chunk.
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
         std::string damaged = good;
         damaged[cut] = static_cast<char>(damaged[cut] + 0x41);
         if (auto v = kordata::TermChunkView::open(damaged)) {
             std::vector<std::uint32_t> out;
             for (std::size_t i = 0; i < v->count(); ++i) {
-                (void)v->term(i);
+                std::string_view term = v->term(i);
+                EXPECT_TRUE(term.empty() ||
+                            (term.data() >= damaged.data() &&
+                             term.data() + term.size() <= damaged.data() + damaged.size()))
+                    << cut;
                 v->appendPositions(i, 1u << 31, out);
             }
         }
+    }
+}
+
+TEST(RecordBlock, RecordsComeBackAndDamageIsFoundWhereItIsRead) {
+    kordata::RecordBlockWriter w;
+    for (const char* record : {"\x01"
+                               "alpha",
+                               "",
+                               "\x02"
+                               "charlie"})
+        w.add(record);
+    EXPECT_EQ(w.sizeWith(7), w.size() + 11);
+    std::string good = w.finish();
+    auto block = kordata::RecordBlockView::open(good);
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->count(), 3u);
+    EXPECT_EQ(block->record(0), "\x01"
+                                "alpha");
+    EXPECT_EQ(block->record(1), "");
+    EXPECT_EQ(block->record(2), "\x02"
+                                "charlie");
+
+    for (const std::string& refused :
+         {std::string(), good.substr(0, 3), good.substr(0, good.size() - 1), good + "x",
+          std::string("\0\0\0\0", 4), std::string("\xff\xff\0\0", 4) + good.substr(4)})
+        EXPECT_FALSE(kordata::RecordBlockView::open(refused)) << refused.size();
+    std::string backwards = good;
+    backwards[8] = 2; // the second record ends before the first
+    auto damaged = kordata::RecordBlockView::open(backwards);
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->record(0), "\x01"
+                                  "alpha");
+    EXPECT_FALSE(damaged->record(1));
+    // Whatever byte is damaged, nothing read leaves the block.
+    for (std::size_t cut = 0; cut < good.size(); ++cut) {
+        std::string bytes = good;
+        bytes[cut] = static_cast<char>(bytes[cut] + 0x41);
+        if (auto v = kordata::RecordBlockView::open(bytes))
+            for (std::size_t i = 0; i < v->count(); ++i)
+                if (auto record = v->record(i)) {
+                    EXPECT_GE(record->data(), bytes.data()) << cut;
+                    EXPECT_LE(record->data() + record->size(), bytes.data() + bytes.size()) << cut;
+                }
     }
 }
 
