@@ -384,12 +384,14 @@ bool DiscStore::loadDirectories(Connection& c) {
         Directory& d = m_directories[t->slot];
         if (d.size() > 0)
             return false;
+        d.firsts.reserve(s.blob(1).size());
+        d.ends.reserve(list->count());
+        d.chunks.reserve(list->count());
         for (std::size_t i = 0; i < list->count(); ++i) {
             std::optional<std::string_view> first = list->record(i);
             if (!first || !d.add(*first, static_cast<long long>(i)))
                 return false;
         }
-        d.shrink();
     }
     return s.done();
 }
@@ -626,7 +628,7 @@ int DiscStore::readBlob(const StoredTable& table, int field, std::uint32_t pos, 
     return static_cast<int>(n);
 }
 
-bool DiscStore::scanChunks(const StoredTable& index, const std::optional<std::string>& key,
+bool DiscStore::scanChunks(const StoredTable& index, std::optional<std::string_view> key,
                            const ChunkVisitor& visit) {
     if (!index.isIndex || !known(index))
         return false;

@@ -85,7 +85,7 @@ public:
     // last chunk whose first term is not above it), or from the first chunk when foldedKey is
     // none. visit gets each chunk's bytes and returns false to stop. False on a read failure.
     using ChunkVisitor = std::function<bool(std::string_view)>;
-    bool scanChunks(const StoredTable& index, const std::optional<std::string>& foldedKey,
+    bool scanChunks(const StoredTable& index, std::optional<std::string_view> foldedKey,
                     const ChunkVisitor& visit);
 
 private:
