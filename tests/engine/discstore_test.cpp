@@ -437,13 +437,7 @@ TEST(DiscStore, RefusesCountsTheRowsDoNotBearOut) {
     };
     for (const Case& c : cases) {
         std::string path = dir.file(std::string(c.what) + ".db");
-        ASSERT_TRUE(plat::writeFileAtomically(path, good));
-        {
-            kordata::sql::Connection db;
-            std::string error;
-            ASSERT_TRUE(db.create(path, error)) << error;
-            ASSERT_TRUE(db.exec(c.update)) << c.what << ": " << db.lastError();
-        }
+        engine_test::writeDamaged(path, good, c.update);
         std::string error;
         EXPECT_FALSE(DiscStore::open(path, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
@@ -487,13 +481,7 @@ TEST(DiscStore, DamagedBlocksAndDirectoriesAreFoundAtOpenOrOnReading) {
     };
     for (const Case& c : cases) {
         std::string path = dir.file(std::string(c.what) + ".db");
-        ASSERT_TRUE(plat::writeFileAtomically(path, good));
-        {
-            kordata::sql::Connection db;
-            std::string error;
-            ASSERT_TRUE(db.create(path, error)) << error;
-            ASSERT_TRUE(db.exec(c.damage)) << c.what << ": " << db.lastError();
-        }
+        engine_test::writeDamaged(path, good, c.damage);
         std::string error;
         auto store = DiscStore::open(path, error);
         ASSERT_EQ(store != nullptr, c.opens) << c.what << ": " << error;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/builder.h"
+#include "engine/sqlite.h"
 #include "plat/profile.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,17 @@ inline std::vector<std::uint8_t> bytes(std::string_view text) {
 inline void writeDisc(kordata::DiscBuilder& builder, const std::string& directory) {
     std::string error;
     ASSERT_TRUE(builder.write(directory, error)) << error;
+}
+
+// Writes the bytes of a disc store to path and runs sql on that copy, as damage would change
+// it; fails the test when it cannot.
+inline void writeDamaged(const std::string& path, const std::string& bytes,
+                         const std::string& sql) {
+    ASSERT_TRUE(plat::writeFileAtomically(path, bytes));
+    kordata::sql::Connection db;
+    std::string error;
+    ASSERT_TRUE(db.create(path, error)) << error;
+    ASSERT_TRUE(db.exec(sql)) << sql << ": " << db.lastError();
 }
 
 // Runs work on a thread of its own and tells whether it returned by itself. Work that blocks
