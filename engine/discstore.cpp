@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <deque>
 #include <set>
 
 namespace kordata {
@@ -145,7 +146,8 @@ struct DiscStore::Directory {
 struct DiscStore::Connection {
     sql::Connection db;
     int version = 0;
-    std::vector<sql::Statement> statements; // slot * KIND_COUNT + kind, prepared when first used
+    // slot * KIND_COUNT + kind, prepared when first used; growing keeps the ones in use
+    std::deque<sql::Statement> statements;
     std::vector<std::unique_ptr<sql::Blob>> chunks; // by slot, opened when first used
     std::string chunk;                              // the bytes of the chunk read last
 
