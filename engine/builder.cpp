@@ -494,9 +494,11 @@ bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& mess
         // The keys go to a temporary table of the same form first: SQLite copies a whole table
         // into an empty one of the same form page by page, filling each page, where inserts in
         // order leave an eighth of every page of a table without rowid empty. Full pages make
-        // the keys' tree smaller, and a seek reads fewer pages of it.
+        // the keys' tree smaller, and a seek reads fewer pages of it. A key is text compared
+        // byte by byte (its bytes as they are, never converted): SQLite compares a text key
+        // with a shorter path than a blob.
         const std::string keyColumns =
-            "(k BLOB NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(k, pos)) WITHOUT ROWID";
+            "(k TEXT NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(k, pos)) WITHOUT ROWID";
         if (!db.exec("CREATE TABLE " + records +
                      "(first INTEGER PRIMARY KEY, data BLOB NOT NULL)") ||
             !db.exec("CREATE TABLE " + keys + keyColumns) ||
@@ -528,9 +530,7 @@ bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& mess
             }
             block.add(stored);
             std::string key = foldKey(t.text(order[pos]).substr(0, schema::KEY_PREFIX));
-            if (!insertKey.bind(1, std::string_view(key))
-                     .bind(2, static_cast<std::int64_t>(pos))
-                     .run())
+            if (!insertKey.bindText(1, key).bind(2, static_cast<std::int64_t>(pos)).run())
                 return failed();
         }
         insertKey = sql::Statement();

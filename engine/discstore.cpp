@@ -471,7 +471,12 @@ bool DiscStore::known(const StoredTable& t) const {
 std::int64_t DiscStore::lowerBoundPrefix(Connection& c, const StoredTable& table,
                                          std::string_view key, bool strictlyAbove) {
     Use s(c.statement(strictlyAbove ? ABOVE : LOWER_BOUND, table));
-    s->bind(1, key);
+    // Keys are text since version 2 and were blobs before; a key is bound as the stored ones
+    // are, as SQLite orders text before any blob.
+    if (m_version >= 2)
+        s->bindText(1, key);
+    else
+        s->bind(1, key);
     std::int64_t result = s->step() ? s->integer(0) : (s->done() ? table.count : -1);
     if (result > table.count)
         return -1;

@@ -11,9 +11,10 @@
 //                                        records (recordblock.h): first is the position of the
 //                                        block's first record; a record is its head (head_size
 //                                        bytes) followed by its text without the terminator
-//   k<tno>(k BLOB, pos INTEGER, primary key (k, pos)) without rowid
+//   k<tno>(k TEXT, pos INTEGER, primary key (k, pos)) without rowid
 //                                        the table's keys: k is the folded key of the record at
-//                                        pos, cut to key_prefix bytes
+//                                        pos, cut to key_prefix bytes (its CP-1252 bytes as
+//                                        they are, compared byte by byte)
 //   x<tno>(cno INTEGER PRIMARY KEY, data BLOB)
 //                                        an index's term chunks (termchunk.h) in term order,
 //                                        numbered from 0
@@ -23,8 +24,8 @@
 //                                        (recordblock.h); no row for an index without terms
 //   kordata_blobs(tno, field, pos, data) primary key (tno, field, pos)
 //
-// Version 1 kept one record a row, with its key: r<tno>(pos INTEGER PRIMARY KEY, k BLOB, rec
-// BLOB) and an index r<tno>_k on k; it kept each chunk's first term in its row,
+// Version 1 kept one record a row, with its key as a blob: r<tno>(pos INTEGER PRIMARY KEY, k
+// BLOB, rec BLOB) and an index r<tno>_k on k; it kept each chunk's first term in its row,
 // x<tno>(cno, first, data) with an index x<tno>_first on first, and cut term chunks after
 // about 8 KB. The store reads both versions. Version 2 keeps the keys apart and the records in
 // blocks, so that a window of records reads half the pages in a few steps; it keeps a block or

@@ -1,9 +1,10 @@
 // bench_engine: each engine operation, called through libkordata.so as the application calls
 // it, beside the same query written against SQLite and the in-memory limit, on a large disc
-// set. Prints the medians, their ratios and the targets; then the first call of seek, window
-// and exact search in fresh processes (started anew for each call, the files already in the
-// system's cache) beside the same first call of SQLite; then the engine's resident memory
-// measured in a process of its own.
+// set. Prints the medians, their ratios and the targets; then the ratios of seek, window and
+// exact search with the engine and SQLite taking turns in short rounds; then their first calls
+// in fresh processes (started anew for each call, the files already in the system's cache)
+// beside the same first call of SQLite; then the engine's resident memory measured in a
+// process of its own.
 //
 //   bench_engine [--catalogue DIR] [--cache DIR] [--records N] [--table NAME] [--index NAME]
 //                [Google Benchmark options]
@@ -224,6 +225,110 @@ void And_Memory(benchmark::State& state) {
     for (auto _ : state)
         n = m.intersection();
     state.counters["records"] = n;
+}
+
+// --- engine and SQLite in turns ------------------------------------------------------------
+
+// Engine and SQLite take turns on the same values, in rounds of a few hundred calls each
+// (who goes first alternates); the median of the rounds' ratios. Timings seconds apart can
+// differ by a third on a busy machine; rounds a millisecond apart see the same machine.
+constexpr std::size_t ROUNDS = 101, ROUND_CALLS = 200;
+int16_t g_whole = -1; // the table's whole step, for the engine's turns
+
+const std::string& sampleKey(std::size_t i) {
+    return g_work->seekKeys[(i * 7 + 3) % g_work->seekKeys.size()];
+}
+const std::string& sampleTerm(std::size_t i) {
+    return g_work->exactTerms[(i * 7 + 3) % g_work->exactTerms.size()];
+}
+std::uint32_t sampleWindow(std::size_t i) {
+    return g_windows[(i * 7 + 3) % g_windows.size()];
+}
+std::vector<std::uint8_t>& windowBuffer() {
+    static std::vector<std::uint8_t> out;
+    out.resize(static_cast<std::size_t>(bench::WINDOW * g_work->recordSize));
+    return out;
+}
+
+void seekEngine(std::size_t i) {
+    benchmark::DoNotOptimize(g_api.position(engine(), g_whole, sampleKey(i).c_str()));
+}
+void seekSqlite(std::size_t i) {
+    benchmark::DoNotOptimize(sqlite().seek(sampleKey(i)));
+}
+void windowEngine(std::size_t i) {
+    static std::vector<SA_FIELD> descs(bench::WINDOW);
+    std::uint32_t first = sampleWindow(i);
+    for (int k = 0; k < bench::WINDOW; ++k)
+        descs[k] = SA_FIELD{
+            g_work->tableId, g_work->recordSize, SA_TYPE_CHAR, {}, static_cast<int32_t>(first + k)};
+    std::vector<std::uint8_t>& out = windowBuffer();
+    benchmark::DoNotOptimize(g_api.getFieldEx(engine(), g_whole, descs.data(), bench::WINDOW,
+                                              out.data(), static_cast<int>(out.size())));
+}
+void windowSqlite(std::size_t i) {
+    benchmark::DoNotOptimize(sqlite().window(sampleWindow(i), windowBuffer().data()));
+}
+void exactEngine(std::size_t i) {
+    int h = engine();
+    int16_t s = g_api.indexStep(h, g_work->index, "USEEXACTWILDCARD", sampleTerm(i));
+    benchmark::DoNotOptimize(g_api.count(h, s));
+    g_api.deleteStep(h, s);
+}
+void exactSqlite(std::size_t i) {
+    benchmark::DoNotOptimize(sqlite().exactCount(sampleTerm(i)));
+}
+
+struct Turns {
+    double ratio = -1;  // engine / SQLite, median of the rounds
+    double engine = -1; // microseconds a call, median of the rounds
+    double sqlite = -1;
+};
+
+Turns inTurns(void (*engineCall)(std::size_t), void (*sqliteCall)(std::size_t)) {
+    using Clock = std::chrono::steady_clock;
+    void (*calls[2])(std::size_t) = {engineCall, sqliteCall};
+    std::vector<double> ratios, times[2];
+    for (std::size_t round = 0; round <= ROUNDS; ++round) {
+        double seconds[2] = {0, 0};
+        for (int turn = 0; turn < 2; ++turn) {
+            int side = round % 2 == 0 ? turn : 1 - turn;
+            Clock::time_point begin = Clock::now();
+            for (std::size_t i = round * ROUND_CALLS; i < (round + 1) * ROUND_CALLS; ++i)
+                calls[side](i);
+            seconds[side] = std::chrono::duration<double>(Clock::now() - begin).count();
+        }
+        if (round == 0)
+            continue; // a round to start both from the same state
+        ratios.push_back(seconds[0] / seconds[1]);
+        for (int side = 0; side < 2; ++side)
+            times[side].push_back(seconds[side] * 1e6 / ROUND_CALLS);
+    }
+    return Turns{bench::medianOf(ratios), bench::medianOf(times[0]), bench::medianOf(times[1])};
+}
+
+void measureTurns() {
+    g_whole = g_api.newStep(engine(), -1, g_work->table.c_str());
+    struct Operation {
+        const char* name;
+        void (*engine)(std::size_t);
+        void (*sqlite)(std::size_t);
+    } operations[] = {{"Seek", seekEngine, seekSqlite},
+                      {"Window200", windowEngine, windowSqlite},
+                      {"ExactCount", exactEngine, exactSqlite}};
+    std::printf("Engine and SQLite in turns (%zu rounds of %zu calls each on the same values; "
+                "medians of the rounds):\n",
+                ROUNDS, ROUND_CALLS);
+    std::printf("%-16s %12s %12s %10s\n", "operation", "engine", "sqlite", "vs sqlite");
+    for (const Operation& op : operations) {
+        Turns t = inTurns(op.engine, op.sqlite);
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2fx", t.ratio);
+        std::printf("%-16s %12s %12s %10s\n", op.name, bench::figure(t.engine).c_str(),
+                    bench::figure(t.sqlite).c_str(), ratio);
+    }
+    std::printf("\n");
+    g_api.deleteStep(engine(), g_whole);
 }
 
 // --- child processes ----------------------------------------------------------------------
@@ -566,9 +671,10 @@ int main(int argc, char** argv) {
                     op.target > 0 ? ("<= " + bench::figure(op.target)).c_str() : "");
     }
     std::printf("\n");
+    g_memory.reset();
+    measureTurns();
     if (g_handle != 0)
         g_api.close(&g_handle);
-    g_memory.reset();
     g_sqlite.reset();
     measureFirstCalls(work, reporter);
     std::printf("%s", runChild(work, "--memory-probe",

@@ -154,8 +154,9 @@ TEST(DiscStore, ReadsDiscsOfTheFormerVersionAlike) {
                            "UPDATE kordata_meta SET value = '1' WHERE key = 'version'"))
             << c.lastError();
         std::vector<std::string> records = readAll(*now, *now->find("1"));
-        kordata::sql::Statement row(c.handle(), "INSERT INTO r1 SELECT pos, k, ? FROM k1 "
-                                                "WHERE pos = ?");
+        // Version 1 stored its keys as blobs.
+        kordata::sql::Statement row(
+            c.handle(), "INSERT INTO r1 SELECT pos, CAST(k AS BLOB), ? FROM k1 WHERE pos = ?");
         for (std::size_t i = 0; i < records.size(); ++i)
             ASSERT_TRUE(
                 row.bind(1, "\x01" + records[i]).bind(2, static_cast<std::int64_t>(i)).run())
