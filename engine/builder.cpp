@@ -2,6 +2,7 @@
 
 #include "engine/infofile.h"
 #include "engine/keyorder.h"
+#include "engine/recordblock.h"
 #include "engine/schema.h"
 #include "engine/sqlite.h"
 #include "engine/termchunk.h"
@@ -395,23 +396,20 @@ bool DiscBuilder::Impl::writeIndex(sql::Connection& db, long long tno, const Ind
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
 
     std::string name = schema::termTable(tno);
-    if (!db.exec("CREATE TABLE " + name +
-                 "(cno INTEGER PRIMARY KEY, first BLOB NOT NULL, data BLOB NOT NULL)")) {
+    if (!db.exec("CREATE TABLE " + name + "(cno INTEGER PRIMARY KEY, data BLOB NOT NULL)")) {
         message = db.lastError();
         return false;
     }
-    sql::Statement insert(db.handle(), "INSERT INTO " + name + "(cno, first, data) VALUES(?,?,?)");
+    sql::Statement insert(db.handle(), "INSERT INTO " + name + "(cno, data) VALUES(?,?)");
     long long cno = 0;
     TermChunkWriter chunk;
+    RecordBlockWriter firsts; // the first term of each chunk, in chunk order
     auto flush = [&]() {
         if (chunk.count() == 0)
             return true;
-        std::string first = chunk.firstTerm();
+        firsts.add(chunk.firstTerm());
         std::string data = chunk.finish();
-        return insert.bind(1, cno++)
-            .bind(2, std::string_view(first))
-            .bind(3, std::string_view(data))
-            .run();
+        return insert.bind(1, cno++).bind(2, std::string_view(data)).run();
     };
     std::vector<std::uint32_t> positions;
     std::size_t p = 0;
@@ -419,15 +417,28 @@ bool DiscBuilder::Impl::writeIndex(sql::Connection& db, long long tno, const Ind
         positions.clear();
         while (p < pairs.size() && pairs[p].first == r)
             positions.push_back(pairs[p++].second);
-        chunk.add(x.terms[termOrder[r]], positions);
-        if (chunk.size() >= schema::CHUNK_TARGET && !flush()) {
+        // A chunk stays within one page's row; a term that would take it past that starts the
+        // next chunk.
+        const std::string& term = x.terms[termOrder[r]];
+        if (chunk.count() > 0 && chunk.sizeWith(term, positions) > schema::ROW_LIMIT && !flush()) {
             message = db.lastError();
             return false;
         }
+        chunk.add(term, positions);
     }
-    if (!flush() || !db.exec("CREATE INDEX " + name + "_first ON " + name + "(first)")) {
+    if (!flush()) {
         message = db.lastError();
         return false;
+    }
+    if (firsts.count() > 0) {
+        sql::Statement directory(db.handle(), "INSERT INTO kordata_chunks VALUES(?,?)");
+        std::string data = firsts.finish();
+        if (!directory.bind(1, static_cast<std::int64_t>(tno))
+                 .bind(2, std::string_view(data))
+                 .run()) {
+            message = db.lastError();
+            return false;
+        }
     }
     return true;
 }
@@ -441,7 +452,8 @@ bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& mess
         message = db.lastError();
         return false;
     };
-    if (!db.exec("PRAGMA page_size=4096; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+    if (!db.exec("PRAGMA page_size=" + std::to_string(schema::PAGE_SIZE) +
+                 "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                  "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-65536; BEGIN") ||
         !db.exec("CREATE TABLE kordata_meta(key TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID") ||
         !db.exec("CREATE TABLE kordata_tables(tno INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
@@ -449,7 +461,8 @@ bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& mess
                  " head_size INTEGER NOT NULL, target TEXT, count INTEGER NOT NULL,"
                  " blob_fields TEXT NOT NULL)") ||
         !db.exec("CREATE TABLE kordata_blobs(tno INTEGER, field INTEGER, pos INTEGER, data BLOB,"
-                 " PRIMARY KEY(tno, field, pos))"))
+                 " PRIMARY KEY(tno, field, pos))") ||
+        !db.exec("CREATE TABLE kordata_chunks(tno INTEGER PRIMARY KEY, firsts BLOB NOT NULL)"))
         return failed();
     {
         sql::Statement meta(db.handle(), "INSERT INTO kordata_meta VALUES(?, ?)");
@@ -476,23 +489,53 @@ bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& mess
                  .bindText(9, fields)
                  .run())
             return failed();
-        std::string name = schema::recordTable(tno);
-        if (!db.exec("CREATE TABLE " + name +
-                     "(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, rec BLOB NOT NULL)"))
+        std::string records = schema::recordTable(tno);
+        std::string keys = schema::keyTable(tno);
+        // The keys go to a temporary table of the same form first: SQLite copies a whole table
+        // into an empty one of the same form page by page, filling each page, where inserts in
+        // order leave an eighth of every page of a table without rowid empty. Full pages make
+        // the keys' tree smaller, and a seek reads fewer pages of it. A key is text compared
+        // byte by byte (its bytes as they are, never converted): SQLite compares a text key
+        // with a shorter path than a blob.
+        const std::string keyColumns =
+            "(k TEXT NOT NULL, pos INTEGER NOT NULL, PRIMARY KEY(k, pos)) WITHOUT ROWID";
+        if (!db.exec("CREATE TABLE " + records +
+                     "(first INTEGER PRIMARY KEY, data BLOB NOT NULL)") ||
+            !db.exec("CREATE TABLE " + keys + keyColumns) ||
+            !db.exec("CREATE TEMP TABLE kordata_keys" + keyColumns))
             return failed();
         std::vector<std::uint32_t> order(t.size());
         for (std::uint32_t i = 0; i < t.size(); ++i)
             order[t.position[i]] = i;
-        sql::Statement insert(db.handle(), "INSERT INTO " + name + " VALUES(?,?,?)");
+        // Both in key order: the records in blocks by the position of their first, the keys
+        // by (key, position).
+        sql::Statement insertBlock(db.handle(), "INSERT INTO " + records + " VALUES(?,?)");
+        sql::Statement insertKey(db.handle(), "INSERT INTO temp.kordata_keys VALUES(?,?)");
+        RecordBlockWriter block;
+        std::uint32_t first = 0;
+        auto flush = [&]() {
+            if (block.count() == 0)
+                return true;
+            std::string data = block.finish();
+            return insertBlock.bind(1, static_cast<std::int64_t>(first))
+                .bind(2, std::string_view(data))
+                .run();
+        };
         for (std::uint32_t pos = 0; pos < order.size(); ++pos) {
+            std::string_view stored = t.stored(order[pos]);
+            if (block.count() > 0 && block.sizeWith(stored.size()) > schema::ROW_LIMIT) {
+                if (!flush())
+                    return failed();
+                first = pos;
+            }
+            block.add(stored);
             std::string key = foldKey(t.text(order[pos]).substr(0, schema::KEY_PREFIX));
-            if (!insert.bind(1, static_cast<std::int64_t>(pos))
-                     .bind(2, std::string_view(key))
-                     .bind(3, t.stored(order[pos]))
-                     .run())
+            if (!insertKey.bindText(1, key).bind(2, static_cast<std::int64_t>(pos)).run())
                 return failed();
         }
-        if (!db.exec("CREATE INDEX " + name + "_k ON " + name + "(k)"))
+        insertKey = sql::Statement();
+        if (!flush() || !db.exec("INSERT INTO main." + keys + " SELECT * FROM temp.kordata_keys") ||
+            !db.exec("DROP TABLE temp.kordata_keys"))
             return failed();
     }
     for (const IndexDef& x : indexes) {

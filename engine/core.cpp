@@ -180,6 +180,14 @@ EngineCore::EngineCore(const std::vector<FoundDirectory>& directories) : m_memo(
     for (const Route& r : m_routes)
         if (r.stored != nullptr)
             m_catalogue.push_back(r.info);
+    // Each disc makes ready what it serves, so that the first calls find it so.
+    for (const auto& disc : m_discs) {
+        std::vector<const StoredTable*> served;
+        for (const Route& r : m_routes)
+            if (r.store == disc->store.get() && r.stored != nullptr)
+                served.push_back(r.stored);
+        disc->store->prepare(served);
+    }
 }
 
 EngineCore::~EngineCore() = default;
@@ -285,14 +293,14 @@ int EngineCore::selectTerms(const Route& index, const Route& target, const StepS
                 damaged = true;
                 return false;
             }
-            for (std::size_t i = chunk->lowerBound(start); i < chunk->count(); ++i) {
+            bool going = true;
+            for (std::size_t i = chunk->lowerBound(start); going && i < chunk->count(); ++i) {
                 std::string_view term = chunk->term(i);
-                if (!more(term))
-                    return false;
-                if (wanted(term) && !collect(*chunk, i))
-                    return false;
+                going = more(term) && (!wanted(term) || collect(*chunk, i));
             }
-            return true;
+            if (chunk->damaged())
+                damaged = true;
+            return going && !damaged;
         });
     };
     auto any = [](std::string_view) { return true; };
@@ -333,7 +341,8 @@ int EngineCore::selectTerms(const Route& index, const Route& target, const StepS
                     for (std::size_t i = 0; i < chunk->count(); ++i)
                         if (pattern.matches(chunk->term(i)) && !collect(*chunk, i))
                             return false;
-                    return true;
+                    damaged = damaged || chunk->damaged();
+                    return !damaged;
                 }
                 std::string_view region = chunk->termRegion();
                 std::size_t offset = 0;
@@ -347,7 +356,13 @@ int EngineCore::selectTerms(const Route& index, const Route& target, const StepS
                     std::size_t i = chunk->termAt(at);
                     if (i >= chunk->count())
                         break;
-                    if (pattern.matches(chunk->term(i)) && !collect(*chunk, i))
+                    std::string_view term = chunk->term(i);
+                    // The term found must end behind the hit, or the scan would not go on.
+                    if (chunk->damaged() || chunk->termEnd(i) <= at) {
+                        damaged = true;
+                        return false;
+                    }
+                    if (pattern.matches(term) && !collect(*chunk, i))
                         return false;
                     offset = chunk->termEnd(i);
                 }
@@ -377,6 +392,7 @@ EngineCore::Result EngineCore::evaluateNode(const StepSpec& step, int depth) {
     }
     const Route& records = m_routes[r->records];
     result.records = &records.info;
+    result.route = r->records;
 
     std::string key;
     if (m_memo->enabled()) {
@@ -451,7 +467,7 @@ int EngineCore::read(const StepSpec& step, std::span<const FieldRead> reads, std
 std::int64_t EngineCore::positionIn(const Result& r, std::string_view key) {
     if (r.error != 0)
         return r.error;
-    const Route& records = *route(r.records->name);
+    const Route& records = m_routes[r.route];
     std::int64_t at = records.store->lowerBound(*records.stored, foldKey(key));
     if (at < 0)
         return SA_ERR_NODATA;
@@ -462,7 +478,7 @@ int EngineCore::readFrom(const Result& r, std::span<const FieldRead> reads, std:
                          std::int32_t* lengths) {
     if (r.error != 0)
         return r.error;
-    const Route& records = *route(r.records->name);
+    const Route& records = m_routes[r.route];
     const TableInfo& info = records.info;
     std::vector<std::uint32_t> positions;
     std::vector<std::size_t> recordSlots; // read index of each position

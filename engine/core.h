@@ -47,6 +47,7 @@ public:
         int error = 0;
         std::shared_ptr<const RecordSet> set;
         const TableInfo* records = nullptr;
+        std::size_t route = 0; // the core's own: where records are read
     };
     Result evaluate(const StepSpec& step);
 

@@ -33,7 +33,7 @@ std::string discConfigPath() {
 std::vector<std::string> discCandidates() {
     std::vector<std::string> candidates;
     std::string config = discConfigPath();
-    if (!config.empty() && plat::fileExists(config)) {
+    if (!config.empty() && isRegularFile(config)) {
         plat::ProfileFile file(config);
         if (file.readInt("CDInfo", "DirectPath", 1) != 0) {
             for (int n = 1; n <= 20; ++n) {

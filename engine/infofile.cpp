@@ -7,6 +7,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kordata {
 
@@ -58,8 +61,18 @@ bool sameApplication(std::string_view fileName, std::string_view wanted) {
     return plat::equalsNoCase(fileName, wanted);
 }
 
+bool isRegularFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+}
+
 std::optional<InfoFile> readInfoPath(const std::string& path) {
-    if (!plat::fileExists(path))
+    if (!isRegularFile(path))
         return std::nullopt;
     plat::ProfileFile file(path);
     InfoFile info;

@@ -31,8 +31,14 @@ struct InfoFile {
 
 // Reads directory/INFO.QZL (the name found without regard to case).
 std::optional<InfoFile> readInfoFile(const std::string& directory);
-// Reads the description from a file of that form at path.
+// Reads the description from a file of that form at path; none when it is not a regular file.
 std::optional<InfoFile> readInfoPath(const std::string& path);
+
+// Whether path names a regular file (or a link to one), found out by opening it without
+// blocking (O_NONBLOCK) and asking the descriptor: a FIFO as a disc's file would hold the
+// reader until some writer came, a device would give endless or no bytes. The disc's files
+// (INFO.QZL, KORDATA.DB, config.ini) are read only when this holds.
+bool isRegularFile(const std::string& path);
 
 // The disc numbers of a Disk value: tokens separated by ','; a single letter A-Z is its place
 // in the alphabet counted from 0, anything else its leading decimal number. At most

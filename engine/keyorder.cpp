@@ -1,11 +1,15 @@
 #include "engine/keyorder.h"
 
-#include "plat/util.h"
-
 namespace kordata {
 
 std::string foldKey(std::string_view key) {
-    return plat::upperAscii(key);
+    // As plat::upperAscii does, in one loop the compiler sees whole: every seek and search
+    // folds its key.
+    std::string folded(key);
+    for (char& c : folded)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return folded;
 }
 
 std::optional<std::string> prefixSuccessor(std::string_view prefix) {

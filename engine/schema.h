@@ -5,14 +5,32 @@
 //   kordata_tables(tno, name, kind, id, record_size, head_size, target, count, blob_fields)
 //                                        one row per table (kind 0) and search index (kind 1);
 //                                        count = records, or distinct terms of an index
-//   r<tno>(pos INTEGER PRIMARY KEY, k BLOB, rec BLOB), index r<tno>_k on k
-//                                        a table's records in key order: pos is the record's
-//                                        place in that order, k its folded key cut to
-//                                        key_prefix bytes, rec the head (head_size bytes)
-//                                        followed by the text without its terminator
-//   x<tno>(cno INTEGER PRIMARY KEY, first BLOB, data BLOB), index x<tno>_first on first
-//                                        an index's term chunks (termchunk.h) in term order
+//   r<tno>(first INTEGER PRIMARY KEY, data BLOB)
+//                                        a table's records in key order (a record's position
+//                                        is its place in that order), in blocks of consecutive
+//                                        records (recordblock.h): first is the position of the
+//                                        block's first record; a record is its head (head_size
+//                                        bytes) followed by its text without the terminator
+//   k<tno>(k TEXT, pos INTEGER, primary key (k, pos)) without rowid
+//                                        the table's keys: k is the folded key of the record at
+//                                        pos, cut to key_prefix bytes (its CP-1252 bytes as
+//                                        they are, compared byte by byte)
+//   x<tno>(cno INTEGER PRIMARY KEY, data BLOB)
+//                                        an index's term chunks (termchunk.h) in term order,
+//                                        numbered from 0
+//   kordata_chunks(tno INTEGER PRIMARY KEY, firsts BLOB)
+//                                        the first term of each chunk of index tno, in chunk
+//                                        order, as a list of the form of a record block
+//                                        (recordblock.h); no row for an index without terms
 //   kordata_blobs(tno, field, pos, data) primary key (tno, field, pos)
+//
+// Version 1 kept one record a row, with its key as a blob: r<tno>(pos INTEGER PRIMARY KEY, k
+// BLOB, rec BLOB) and an index r<tno>_k on k; it kept each chunk's first term in its row,
+// x<tno>(cno, first, data) with an index x<tno>_first on first, and cut term chunks after
+// about 8 KB. The store reads both versions. Version 2 keeps the keys apart and the records in
+// blocks, so that a window of records reads half the pages in a few steps; it keeps a block or
+// a chunk with its row within one page, so that a term's lookup reads one page; and it keeps
+// the chunks' first terms of an index in one value that the store reads at open.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +39,8 @@
 namespace kordata::schema {
 
 inline constexpr const char* FORMAT_NAME = "kordata-disc";
-inline constexpr int FORMAT_VERSION = 1;
+inline constexpr int FORMAT_VERSION = 2;
+inline constexpr int OLDEST_VERSION = 1; // the oldest version the store reads
 
 // Keys are indexed by their first KEY_PREFIX folded bytes; longer keys are told apart by
 // reading the records (rare: search keys are short). The length a disc was written with is in
@@ -29,8 +48,12 @@ inline constexpr int FORMAT_VERSION = 1;
 inline constexpr std::size_t KEY_PREFIX = 64;
 inline constexpr std::size_t DEFAULT_KEY_PREFIX = 64;
 
-// Term chunks are closed once they pass this size (a term is never split).
-inline constexpr std::size_t CHUNK_TARGET = 8192;
+// The pages the builder writes, and the bytes of a block or chunk that such a page holds in
+// one row without overflow pages: a row of a table keeps up to page
+// size - 35 bytes in its page, and a little is left for the row's header. A block of one
+// record, or a chunk of one term, may be larger.
+inline constexpr int PAGE_SIZE = 4096;
+inline constexpr std::size_t ROW_LIMIT = PAGE_SIZE - 64;
 
 // Limits the store enforces on what it reads, so that a damaged catalogue cannot make it
 // allocate without bound.
@@ -39,6 +62,9 @@ inline constexpr long long MAX_COUNT = 0x7FFFFFFF;
 
 inline std::string recordTable(long long tno) {
     return "r" + std::to_string(tno);
+}
+inline std::string keyTable(long long tno) {
+    return "k" + std::to_string(tno);
 }
 inline std::string termTable(long long tno) {
     return "x" + std::to_string(tno);

@@ -89,6 +89,41 @@ bool Statement::isNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
+Blob::~Blob() {
+    sqlite3_blob_close(m_blob);
+}
+
+bool Blob::open(sqlite3* db, const std::string& table, const char* column, std::int64_t rowid) {
+    sqlite3_blob_close(m_blob);
+    m_blob = nullptr;
+    if (sqlite3_blob_open(db, "main", table.c_str(), column, rowid, 0, &m_blob) == SQLITE_OK)
+        return true;
+    sqlite3_blob_close(m_blob);
+    m_blob = nullptr;
+    return false;
+}
+
+bool Blob::moveTo(std::int64_t rowid) {
+    if (m_blob != nullptr && sqlite3_blob_reopen(m_blob, rowid) == SQLITE_OK)
+        return true;
+    // A blob that failed to move cannot be used again.
+    sqlite3_blob_close(m_blob);
+    m_blob = nullptr;
+    return false;
+}
+
+bool Blob::read(std::string& buffer, std::string_view& bytes) {
+    if (m_blob == nullptr)
+        return false;
+    int size = sqlite3_blob_bytes(m_blob);
+    if (buffer.size() < static_cast<std::size_t>(size))
+        buffer.resize(static_cast<std::size_t>(size));
+    if (sqlite3_blob_read(m_blob, buffer.data(), size, 0) != SQLITE_OK)
+        return false;
+    bytes = std::string_view(buffer.data(), static_cast<std::size_t>(size));
+    return true;
+}
+
 Connection::~Connection() {
     sqlite3_close_v2(m_db);
 }
@@ -153,6 +188,11 @@ bool Connection::exec(std::string_view sqlText) {
         return false;
     std::string text(sqlText);
     return sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void Connection::releaseMemory() {
+    if (m_db != nullptr)
+        sqlite3_db_release_memory(m_db);
 }
 
 std::string Connection::lastError() const {

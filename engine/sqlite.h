@@ -9,6 +9,7 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_blob;
 struct sqlite3_stmt;
 
 namespace kordata::sql {
@@ -47,6 +48,28 @@ private:
     bool m_done = false;
 };
 
+// An open blob of one column, moved from row to row: the bytes of a large value read into a
+// buffer of the caller's, without a statement to step and reset for each row.
+class Blob {
+public:
+    Blob() = default;
+    ~Blob();
+    Blob(const Blob&) = delete;
+    Blob& operator=(const Blob&) = delete;
+
+    bool isOpen() const { return m_blob != nullptr; }
+    // Opens the value of column in the row rowid of table, or moves an open blob to the row
+    // rowid. False when the row is missing; the blob is closed then.
+    bool open(sqlite3* db, const std::string& table, const char* column, std::int64_t rowid);
+    bool moveTo(std::int64_t rowid);
+    // The whole value into buffer, which keeps its size from read to read (so that its memory
+    // is touched once); bytes is the value's part of it.
+    bool read(std::string& buffer, std::string_view& bytes);
+
+private:
+    sqlite3_blob* m_blob = nullptr;
+};
+
 class Connection {
 public:
     Connection() = default;
@@ -62,6 +85,8 @@ public:
     bool create(const std::string& path, std::string& error);
 
     bool exec(std::string_view sqlText);
+    // Empties the page cache: the memory of its pages goes back to be used again.
+    void releaseMemory();
     std::string lastError() const;
     sqlite3* handle() const { return m_db; }
 

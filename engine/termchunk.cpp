@@ -1,22 +1,12 @@
 #include "engine/termchunk.h"
 
+#include "engine/recordblock.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace kordata {
 namespace {
-
-void putWord(std::string& out, std::uint32_t v) {
-    char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                 static_cast<char>(v >> 24)};
-    out.append(b, 4);
-}
-
-std::uint32_t getWord(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
-           std::uint32_t(u[3]) << 24;
-}
 
 void putVarint(std::string& out, std::uint32_t v) {
     while (v >= 0x80) {
@@ -41,6 +31,22 @@ void TermChunkWriter::add(std::string_view term, const std::vector<std::uint32_t
     }
     m_postEnd.push_back(static_cast<std::uint32_t>(m_postings.size()));
     ++m_count;
+}
+
+std::size_t TermChunkWriter::sizeWith(std::string_view term,
+                                      const std::vector<std::uint32_t>& positions) const {
+    std::size_t bytes = size() + term.size() + 1 + 8;
+    std::uint32_t previous = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        std::uint32_t v = i == 0 ? positions[i] : positions[i] - previous;
+        previous = positions[i];
+        bytes += 1;
+        while (v >= 0x80) {
+            v >>= 7;
+            ++bytes;
+        }
+    }
+    return bytes;
 }
 
 std::string TermChunkWriter::finish() {
@@ -68,26 +74,15 @@ std::optional<TermChunkView> TermChunkView::open(std::string_view bytes) {
     view.m_count = n;
     std::size_t regions = 4 + 8 * n;
     std::size_t rest = bytes.size() - regions;
-    std::uint32_t previous = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t end = view.word(0, i);
-        if (end <= previous || end > rest)
-            return std::nullopt;
-        previous = end;
-    }
-    std::size_t termBytes = previous;
+    // The last offsets are the regions' sizes; the ones before are checked as they are read.
+    std::size_t termBytes = view.word(0, n - 1);
+    if (termBytes == 0 || termBytes > rest)
+        return std::nullopt;
+    std::size_t postingBytes = view.word(1, n - 1);
+    if (postingBytes > rest - termBytes)
+        return std::nullopt;
     view.m_terms = bytes.substr(regions, termBytes);
-    previous = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t end = view.word(0, i);
-        if (view.m_terms[end - 1] != '\0')
-            return std::nullopt;
-        std::uint32_t postEnd = view.word(1, i);
-        if (postEnd < previous || postEnd > rest - termBytes)
-            return std::nullopt;
-        previous = postEnd;
-    }
-    view.m_postings = bytes.substr(regions + termBytes, previous);
+    view.m_postings = bytes.substr(regions + termBytes, postingBytes);
     return view;
 }
 
@@ -102,6 +97,10 @@ std::size_t TermChunkView::termEnd(std::size_t i) const {
 std::string_view TermChunkView::term(std::size_t i) const {
     std::size_t begin = i == 0 ? 0 : word(0, i - 1);
     std::size_t end = word(0, i);
+    if (begin >= end || end > m_terms.size() || m_terms[end - 1] != '\0') {
+        m_damaged = true;
+        return {};
+    }
     return m_terms.substr(begin, end - 1 - begin);
 }
 
@@ -134,6 +133,8 @@ bool TermChunkView::appendPositions(std::size_t i, std::uint32_t limit,
                                     std::vector<std::uint32_t>& out) const {
     std::size_t begin = i == 0 ? 0 : word(1, i - 1);
     std::size_t end = word(1, i);
+    if (begin > end || end > m_postings.size())
+        return false;
     const auto* p = reinterpret_cast<const unsigned char*>(m_postings.data()) + begin;
     const auto* stop = reinterpret_cast<const unsigned char*>(m_postings.data()) + end;
     std::uint64_t value = 0;

@@ -23,6 +23,8 @@ class TermChunkWriter {
 public:
     void add(std::string_view term, const std::vector<std::uint32_t>& positions);
     std::size_t size() const { return m_terms.size() + m_postings.size() + 4 + 8 * m_count; }
+    // The size once the term is added.
+    std::size_t sizeWith(std::string_view term, const std::vector<std::uint32_t>& positions) const;
     std::size_t count() const { return m_count; }
     const std::string& firstTerm() const { return m_first; }
     std::string finish();
@@ -34,8 +36,11 @@ private:
     std::size_t m_count = 0;
 };
 
-// A read-only view over one chunk's bytes. open() checks the layout, so later accessors need
-// no checks beyond their index; damaged bytes give none.
+// A read-only view over one chunk's bytes, valid while they are. open() checks the counts and
+// the sizes of the regions, which is all a lookup needs before it reads the few terms of its
+// binary search; each term's offsets are checked when the term is read. A term whose offsets
+// are damaged reads as empty and marks the view damaged(), which its reader checks before it
+// trusts what it found. Damaged bytes never make a read leave the chunk.
 class TermChunkView {
 public:
     static std::optional<TermChunkView> open(std::string_view bytes);
@@ -44,8 +49,8 @@ public:
     std::string_view term(std::size_t i) const;
     // Index of the first term not below key (count() when none).
     std::size_t lowerBound(std::string_view key) const;
-    // Appends term i's positions; false when they are damaged (not increasing, overflowing)
-    // or not below limit.
+    // Appends term i's positions; false when they are damaged (not increasing, overflowing,
+    // outside the region) or not below limit.
     bool appendPositions(std::size_t i, std::uint32_t limit, std::vector<std::uint32_t>& out) const;
 
     // The term region, for scanning; termAt(offset) gives the index of the term that holds a
@@ -54,12 +59,16 @@ public:
     std::size_t termAt(std::size_t offset) const;
     std::size_t termEnd(std::size_t i) const; // offset just behind term i's zero byte
 
+    // Whether a term read so far had damaged offsets.
+    bool damaged() const { return m_damaged; }
+
 private:
     std::uint32_t word(std::size_t table, std::size_t i) const;
 
     std::string_view m_bytes;
     std::size_t m_count = 0;
     std::string_view m_terms, m_postings;
+    mutable bool m_damaged = false;
 };
 
 } // namespace kordata

@@ -21,7 +21,8 @@ struct SqliteBaseline::Impl {
 SqliteBaseline::SqliteBaseline(const Workload& w) : m(new Impl(w)) {
     std::string error;
     m->db.openReadOnly(w.baselineDb, error);
-    m->db.exec("PRAGMA cache_size=-2048");
+    // The engine's page cache, so that both read the same number of pages from the file.
+    m->db.exec("PRAGMA cache_size=-" + std::to_string(kordata::pageCacheKb()));
     sqlite3* h = m->db.handle();
     m->seek = kordata::sql::Statement(h, "SELECT pos FROM records WHERE key >= ?1 COLLATE NOCASE "
                                          "ORDER BY key COLLATE NOCASE LIMIT 1");

@@ -1,5 +1,6 @@
 #include "bench/engine/report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace bench {
@@ -69,6 +70,14 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
 double SummaryReporter::median(const std::string& name) const {
     auto it = m_medians.find(name);
     return it == m_medians.end() ? -1 : it->second;
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    std::size_t mid = values.size() / 2;
+    return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 std::string figure(double us) {

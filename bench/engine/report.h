@@ -50,6 +50,9 @@ private:
     std::map<std::string, double> m_medians;
 };
 
+// The median of some figures; -1 when there are none.
+double medianOf(std::vector<double> values);
+
 // A time in microseconds as "12.34 us" or "1.23 ms"; "-" for a negative (missing) figure.
 std::string figure(double us);
 // a / b as "1.23x"; "-" when either is missing.

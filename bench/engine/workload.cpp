@@ -4,6 +4,7 @@
 #include "engine/core.h"
 #include "engine/discstore.h"
 #include "engine/infofile.h"
+#include "engine/schema.h"
 #include "engine/sqlite.h"
 #include "engine/termchunk.h"
 #include "plat/paths.h"
@@ -187,6 +188,32 @@ bool buildBaseline(const std::string& path, kordata::DiscStore& store,
     return ok && std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+// A prefix pattern of the median term of a sample: its longest start that about a
+// thousandth of the sample shares, so that the pattern selects a range of terms that is
+// neither empty nor most of the index.
+std::string prefixPatternOf(std::vector<std::string> sample) {
+    if (sample.empty())
+        return "$*$";
+    std::sort(sample.begin(), sample.end());
+    const std::string& median = sample[sample.size() / 2];
+    std::size_t wanted = std::max<std::size_t>(1, sample.size() / 1000);
+    std::size_t length = median.size() > 1 ? median.size() - 1 : median.size();
+    for (; length > 1; --length) {
+        std::string_view start(median.data(), length);
+        auto first = std::lower_bound(sample.begin(), sample.end(), start);
+        std::size_t shared = 0;
+        for (auto it = first; it != sample.end() && it->compare(0, length, start) == 0; ++it)
+            if (++shared >= wanted)
+                break;
+        if (shared >= wanted)
+            break;
+    }
+    std::string pattern = median.substr(0, length) + "*";
+    if (median.size() > length && median.back() == '$')
+        pattern += '$';
+    return pattern;
+}
+
 } // namespace
 
 long residentKb() {
@@ -218,7 +245,10 @@ Workload prepareWorkload(const WorkloadOptions& options) {
     if (!plat::makeDirectories(options.cache))
         die("cannot create the cache directory " + options.cache);
     if (options.catalogue.empty()) {
-        std::string dir = options.cache + "/engine-set-" + std::to_string(options.records);
+        // One set per format version: a set written before stays readable but measures the
+        // format it was written in.
+        std::string dir = options.cache + "/engine-set-" + std::to_string(options.records) + "-v" +
+                          std::to_string(kordata::schema::FORMAT_VERSION);
         std::string stamp = dir + "/.complete";
         if (!plat::fileExists(stamp)) {
             std::fprintf(stderr, "bench_engine: building a set of %u records in %s\n",
@@ -298,7 +328,10 @@ Workload prepareWorkload(const WorkloadOptions& options) {
                 }
                 positions.clear();
                 chunk->appendPositions(i, w.records, positions);
-                if (positions.size() < std::max<std::size_t>(2, w.records / 50))
+                // Terms of a hundredth of the records and more: on the scale catalogue the
+                // large terms of one index partition the records, and only a smaller term of
+                // another index overlaps one of them.
+                if (positions.size() < std::max<std::size_t>(2, w.records / 100))
                     continue;
                 nearOfIndex.push_back({x->name, std::string(chunk->term(i)), positions});
                 std::sort(nearOfIndex.begin(), nearOfIndex.end(),
@@ -334,6 +367,8 @@ Workload prepareWorkload(const WorkloadOptions& options) {
             w.andCount[k] = static_cast<std::uint32_t>(t.positions.size());
         }
     }
+
+    w.prefixPattern = prefixPatternOf(w.exactTerms);
 
     std::vector<std::uint32_t> picks;
     for (std::size_t i = 0; i < SAMPLE && w.records > 0; ++i)

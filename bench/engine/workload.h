@@ -28,9 +28,15 @@ struct Workload {
     std::uint64_t terms = 0;
     std::string kordataDb; // the KORDATA.DB that serves table
 
-    // Two terms (of indexes over table) selecting about 100 000 records each.
+    // Two terms (of indexes over table) near 100 000 records each whose records overlap
+    // most, so that their intersection is not empty.
     std::string andIndex[2], andTerm[2];
     std::uint32_t andCount[2] = {0, 0};
+
+    // Wildcard patterns of index that match terms: a literal start taken from its terms
+    // (about a thousandth of them share it), and a run anywhere in the term.
+    std::string prefixPattern;
+    std::string infixPattern = "*12*$";
 
     std::vector<std::string> seekKeys;   // text field 0 of records
     std::vector<std::string> exactTerms; // terms of index

@@ -113,8 +113,6 @@ std::unique_ptr<bench::PostgresPeer::Client> g_pgClient;
 #endif
 
 constexpr int WINDOW = 200;
-const char PREFIX_PATTERN[] = "$12*$";
-const char INFIX_PATTERN[] = "*12*$";
 
 int openHandle(bool remote, int* h) {
     g_api.setRemote(remote ? 1 : 0);
@@ -205,11 +203,13 @@ template <bool R> void ExactCount(benchmark::State& state) {
     }
 }
 
-template <bool R, const char* PATTERN> void Wildcard(benchmark::State& state) {
+// The workload's patterns, which it takes from the index's own terms so that they match.
+template <bool R, std::string bench::Workload::*PATTERN> void Wildcard(benchmark::State& state) {
     int h = handle(R);
     int n = 0;
+    const std::string pattern = g_work->*PATTERN;
     for (auto _ : state) {
-        int16_t s = g_api.indexStep(h, g_work->index, "USEWILDCARD", PATTERN);
+        int16_t s = g_api.indexStep(h, g_work->index, "USEWILDCARD", pattern.c_str());
         n = g_api.count(h, s);
         g_api.deleteStep(h, s);
     }
@@ -397,9 +397,10 @@ int main(int argc, char** argv) {
         {"Window200", Window200<false>, Window200<true>, nullptr},
 #endif
         {"ExactCount", ExactCount<false>, ExactCount<true>, nullptr},
-        {"WildcardPrefix", Wildcard<false, PREFIX_PATTERN>, Wildcard<true, PREFIX_PATTERN>,
-         nullptr},
-        {"WildcardInfix", Wildcard<false, INFIX_PATTERN>, Wildcard<true, INFIX_PATTERN>, nullptr},
+        {"WildcardPrefix", Wildcard<false, &Workload::prefixPattern>,
+         Wildcard<true, &Workload::prefixPattern>, nullptr},
+        {"WildcardInfix", Wildcard<false, &Workload::infixPattern>,
+         Wildcard<true, &Workload::infixPattern>, nullptr},
         {"Intersection", Intersection<false>, Intersection<true>, nullptr},
     };
     bench::SummaryReporter reporter;

@@ -1,12 +1,20 @@
-// The core's pure parts: key order and patterns, record sets, step encodings, INFO.QZL.
+// The core's pure parts: key order and patterns, record sets, step encodings, INFO.QZL; and
+// which discs the core serves when copies of a disc are damaged.
+#include "engine/core.h"
+#include "engine/discovery.h"
+#include "engine/fixture.h"
 #include "engine/infofile.h"
 #include "engine/keyorder.h"
 #include "engine/recordset.h"
+#include "engine/sqlite.h"
 #include "engine/stepspec.h"
 #include "plat/profile.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -143,6 +151,70 @@ TEST(InfoFile, ReadsTheDiscDescription) {
     EXPECT_EQ(info->flags, 4);
     ASSERT_TRUE(plat::writeFileAtomically(dir.file("info.qzl"), "[Info]\r\nDisk=1\r\n"));
     EXPECT_FALSE(kordata::readInfoFile(dir.path())) << "a description without a name";
+}
+
+TEST(EngineCore, ANewerCopyOfADiscThatCannotBeReadSafelyLeavesTheOlderOneServing) {
+    testing_support::TempDir root;
+    engine_test::writeSampleDisc(root.file("intact"), 0);
+    using Damage = void (*)(const std::string& disc);
+    struct Case {
+        const char* what;
+        Damage damage;
+        bool served; // the newer copy serves the disc
+    } cases[] = {
+        {"undamaged", [](const std::string&) {}, true},
+        {"store is a FIFO",
+         [](const std::string& disc) {
+             std::string db = disc + "/KORDATA.DB";
+             ASSERT_EQ(std::remove(db.c_str()), 0);
+             ASSERT_EQ(::mkfifo(db.c_str(), 0600), 0);
+         },
+         false},
+        {"description is a FIFO",
+         [](const std::string& disc) {
+             std::string info = disc + "/INFO.QZL";
+             ASSERT_EQ(std::remove(info.c_str()), 0);
+             ASSERT_EQ(::mkfifo(info.c_str(), 0600), 0);
+         },
+         false},
+        {"count above the rows",
+         [](const std::string& disc) {
+             kordata::sql::Connection db;
+             std::string error;
+             ASSERT_TRUE(db.create(disc + "/KORDATA.DB", error)) << error;
+             ASSERT_TRUE(
+                 db.exec("UPDATE kordata_tables SET count = count + 1000 WHERE name = '1'"));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        // A newer release of disc 0 with one product more than the intact copy.
+        std::string newer = root.file(c.what);
+        engine_test::writeSampleDisc(newer, 0, {"ZZ-9"});
+        ASSERT_TRUE(plat::writeFileAtomically(newer + "/INFO.QZL",
+                                              "[Info32]\r\nName=KORA\r\n[Info]\r\nDisk=0\r\n"
+                                              "Release=3.0\r\n"));
+        c.damage(newer);
+        ::setenv("KORDATA_CONFIG", "", 1);
+        ::setenv("KORDATA_DISCS", (newer + ":" + root.file("intact")).c_str(), 1);
+        std::unique_ptr<kordata::EngineCore> core;
+        // Whichever file is the FIFO, the watchdog lets a blocked open go on.
+        std::string fifo = newer + (c.what[0] == 'd' ? "/INFO.QZL" : "/KORDATA.DB");
+        EXPECT_TRUE(engine_test::returnsWithoutAWriter(
+            fifo,
+            [&] {
+                core = std::make_unique<kordata::EngineCore>(kordata::findDiscDirectories("KORA"));
+            }))
+            << c.what << " blocked the open";
+        ASSERT_TRUE(core) << c.what;
+        const kordata::TableInfo* products = core->find("1");
+        ASSERT_NE(products, nullptr) << c.what;
+        EXPECT_EQ(products->records, c.served ? 7 : 6) << c.what;
+        ASSERT_EQ(core->summary().entries.size(), 1u) << c.what;
+        EXPECT_EQ(core->summary().entries[0].root, (c.served ? newer : root.file("intact")) + "/")
+            << c.what;
+    }
+    ::unsetenv("KORDATA_DISCS");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/fixture.h"
 #include "engine/infofile.h"
 #include "engine/keyorder.h"
+#include "engine/recordblock.h"
 #include "engine/schema.h"
 #include "engine/sqlite.h"
 #include "engine/termchunk.h"
@@ -12,6 +13,9 @@
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using engine_test::bytes;
 using kordata::DiscBuilder;
@@ -90,7 +94,7 @@ TEST(DiscStore, ReadsKeysByTheLengthTheDiscRecords) {
         kordata::sql::Connection db;
         std::string error;
         ASSERT_TRUE(db.create(dir.file("KORDATA.DB"), error)) << error;
-        ASSERT_TRUE(db.exec("UPDATE r1 SET k = substr(k, 1, 4);"
+        ASSERT_TRUE(db.exec("UPDATE k1 SET k = substr(k, 1, 4);"
                             "UPDATE kordata_meta SET value = '4' WHERE key = 'key_prefix'"));
     }
     std::string error;
@@ -103,6 +107,97 @@ TEST(DiscStore, ReadsKeysByTheLengthTheDiscRecords) {
     } cases[] = {{"ABC", 0}, {"ABCD", 1}, {"ABCDE", 2}, {"ABCDEE", 3}, {"ABCDF", 4}, {"ABCE", 5}};
     for (const Case& c : cases)
         EXPECT_EQ(store->lowerBound(t, c.key), c.position) << c.key;
+}
+
+TEST(DiscStore, ReadsDiscsOfTheFormerVersionAlike) {
+    // Version 1 kept a record a row with its key, indexed there, each chunk's first term in
+    // its row, and cut term chunks after 8 KB: the same disc in that form answers every
+    // question the same way.
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("1", 100, 64, 1);
+    b.defineIndex("40", "1");
+    for (int i = 0; i < 3000; ++i) {
+        auto r = b.addRecord("1", bytes("\x01"), "model " + std::to_string(i * 7919 % 3000));
+        b.addIndexTerm("40", "$M" + std::to_string(i % 700) + "$", r);
+    }
+    engine_test::writeDisc(b, dir.file("now"));
+    std::string error;
+    auto now = DiscStore::open(dir.file("now/KORDATA.DB"), error);
+    ASSERT_TRUE(now) << error;
+
+    // Every term with its positions, in order, and in the chunks of 8 KB the builder once cut.
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> terms;
+    std::size_t chunks = 0;
+    ASSERT_TRUE(now->scanChunks(*now->find("40"), std::nullopt, [&](std::string_view bytes) {
+        auto chunk = kordata::TermChunkView::open(bytes);
+        EXPECT_TRUE(chunk);
+        EXPECT_LE(bytes.size(), kordata::schema::ROW_LIMIT);
+        for (std::size_t i = 0; chunk && i < chunk->count(); ++i) {
+            terms.emplace_back(std::string(chunk->term(i)), std::vector<std::uint32_t>());
+            EXPECT_TRUE(chunk->appendPositions(i, 3000, terms.back().second));
+        }
+        ++chunks;
+        return true;
+    }));
+    ASSERT_EQ(terms.size(), 700u);
+    ASSERT_GT(chunks, 2u);
+    ASSERT_TRUE(plat::writeFileAtomically(dir.file("former.db"),
+                                          *plat::readWholeFile(dir.file("now/KORDATA.DB"))));
+    {
+        kordata::sql::Connection c;
+        ASSERT_TRUE(c.create(dir.file("former.db"), error)) << error;
+        ASSERT_TRUE(c.exec("DROP TABLE r1;"
+                           "CREATE TABLE r1(pos INTEGER PRIMARY KEY, k BLOB NOT NULL, rec BLOB);"
+                           "DROP TABLE x2; DROP TABLE kordata_chunks;"
+                           "CREATE TABLE x2(cno INTEGER PRIMARY KEY, first BLOB, data BLOB);"
+                           "UPDATE kordata_meta SET value = '1' WHERE key = 'version'"))
+            << c.lastError();
+        std::vector<std::string> records = readAll(*now, *now->find("1"));
+        // Version 1 stored its keys as blobs.
+        kordata::sql::Statement row(
+            c.handle(), "INSERT INTO r1 SELECT pos, CAST(k AS BLOB), ? FROM k1 WHERE pos = ?");
+        for (std::size_t i = 0; i < records.size(); ++i)
+            ASSERT_TRUE(
+                row.bind(1, "\x01" + records[i]).bind(2, static_cast<std::int64_t>(i)).run())
+                << c.lastError();
+        ASSERT_TRUE(c.exec("CREATE INDEX r1_k ON r1(k); DROP TABLE k1")) << c.lastError();
+        kordata::sql::Statement insert(c.handle(), "INSERT INTO x2 VALUES(?, ?, ?)");
+        kordata::TermChunkWriter w;
+        long long cno = 0;
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            w.add(terms[i].first, terms[i].second);
+            if (w.size() >= 8192 || i + 1 == terms.size()) {
+                std::string first = w.firstTerm();
+                std::string data = w.finish();
+                ASSERT_TRUE(insert.bind(1, cno++).bind(2, first).bind(3, data).run());
+            }
+        }
+        ASSERT_LT(cno, static_cast<long long>(chunks));
+        ASSERT_TRUE(c.exec("CREATE INDEX x2_first ON x2(first)")) << c.lastError();
+    }
+    auto former = DiscStore::open(dir.file("former.db"), error);
+    ASSERT_TRUE(former) << error;
+
+    for (const char* key : {"", "MODEL 1", "MODEL 1500", "MODEL 2999", "MODEL 3", "N"})
+        EXPECT_EQ(former->lowerBound(*former->find("1"), key),
+                  now->lowerBound(*now->find("1"), key))
+            << key;
+    EXPECT_EQ(readAll(*former, *former->find("1")), readAll(*now, *now->find("1")));
+    // The first term not below a key, found from the chunk that holds the key's place.
+    auto firstFrom = [](DiscStore& store, const std::string& key) {
+        std::string found;
+        EXPECT_TRUE(store.scanChunks(*store.find("40"), key, [&](std::string_view bytes) {
+            auto chunk = kordata::TermChunkView::open(bytes);
+            std::size_t i = chunk ? chunk->lowerBound(key) : 0;
+            if (chunk && i < chunk->count())
+                found = chunk->term(i);
+            return found.empty();
+        }));
+        return found;
+    };
+    for (const char* key : {"", "$M", "$M1$", "$M350", "$M699$", "$M7", "$N"})
+        EXPECT_EQ(firstFrom(*former, key), firstFrom(*now, key)) << key;
 }
 
 TEST(DiscStore, BlobsAndTermChunks) {
@@ -293,6 +388,163 @@ TEST(DiscStore, RefusesDamagedAndForeignFiles) {
     EXPECT_FALSE(DiscStore::open(dir.file("missing.db"), error));
 }
 
+TEST(DiscStore, OpensOnlyRegularFiles) {
+    // Opening a FIFO for reading waits for a writer, and a device has effects of its own: only
+    // a regular file, or a link to one, is opened as a store.
+    testing_support::TempDir dir;
+    engine_test::writeSampleDisc(dir.file("disc"), 0);
+    std::string fifo = dir.file("fifo.db");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), dir.file("to-fifo.db").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.file("to-device.db").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("disc/KORDATA.DB").c_str(), dir.file("to-store.db").c_str()), 0);
+    struct Case {
+        const char* name;
+        bool opens;
+    } cases[] = {{"fifo.db", false}, {"to-fifo.db", false}, {"to-device.db", false},
+                 {"disc", false},    {"to-store.db", true}, {"disc/KORDATA.DB", true}};
+    for (const Case& c : cases) {
+        std::unique_ptr<DiscStore> store;
+        std::string error;
+        EXPECT_TRUE(engine_test::returnsWithoutAWriter(
+            fifo, [&] { store = DiscStore::open(dir.file(c.name), error); }))
+            << c.name << " blocked the open";
+        EXPECT_EQ(store != nullptr, c.opens) << c.name << ": " << error;
+        if (store) {
+            EXPECT_EQ(store->find("1")->count, 6) << c.name;
+        } else {
+            EXPECT_FALSE(error.empty()) << c.name;
+        }
+    }
+}
+
+TEST(DiscStore, RefusesCountsTheRowsDoNotBearOut) {
+    // The catalogue's counts decide how many records a selection holds and which positions
+    // postings may name; a count that the stored rows do not match marks a damaged file.
+    testing_support::TempDir dir;
+    engine_test::writeSampleDisc(dir.file("disc"), 0);
+    std::string good = *plat::readWholeFile(dir.file("disc/KORDATA.DB"));
+    struct Case {
+        const char* what;
+        const char* update;
+    } cases[] = {
+        {"above the rows", "UPDATE kordata_tables SET count = count + 1000 WHERE name = '1'"},
+        {"the largest count", "UPDATE kordata_tables SET count = 2147483647 WHERE name = '1'"},
+        {"below the rows", "UPDATE kordata_tables SET count = count - 1 WHERE name = '101'"},
+        {"an empty table with rows", "UPDATE kordata_tables SET count = 0 WHERE name = '15'"},
+        {"rows beyond the count", "UPDATE r1 SET first = 99 WHERE first = 0"},
+        {"an index without terms that has chunks",
+         "UPDATE kordata_tables SET count = 0 WHERE name = '40'"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file(std::string(c.what) + ".db");
+        engine_test::writeDamaged(path, good, c.update);
+        std::string error;
+        EXPECT_FALSE(DiscStore::open(path, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    std::string error;
+    auto store = DiscStore::open(dir.file("disc/KORDATA.DB"), error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->find("1")->count, 6);
+    EXPECT_EQ(store->find("40")->count, 6);
+}
+
+TEST(DiscStore, DamagedBlocksAndDirectoriesAreFoundAtOpenOrOnReading) {
+    // A table of several blocks and an index of several chunks.
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("1", 100, 64, 0);
+    b.defineIndex("40", "1");
+    for (int i = 0; i < 600; ++i) {
+        auto r = b.addRecord("1", "part " + std::to_string(100000 + i) + "\tdescription");
+        b.addIndexTerm("40", "$P" + std::to_string(100000 + i) + "$", r);
+    }
+    engine_test::writeDisc(b, dir.file("disc"));
+    std::string good = *plat::readWholeFile(dir.file("disc/KORDATA.DB"));
+    const std::string third = "(SELECT first FROM r1 ORDER BY first LIMIT 1 OFFSET 2)";
+    struct Case {
+        const char* what;
+        std::string damage;
+        bool opens; // else refused at open
+    } cases[] = {
+        {"no chunk directory", "DELETE FROM kordata_chunks", false},
+        {"directory of a table", "UPDATE kordata_chunks SET tno = 1", false},
+        {"directory cut short",
+         "UPDATE kordata_chunks SET firsts = substr(firsts, 1, length(firsts) - 3)", false},
+        {"keys missing", "DROP TABLE k1", false},
+        {"last block cut short",
+         "UPDATE r1 SET data = substr(data, 1, 20) WHERE first = (SELECT max(first) FROM r1)",
+         false},
+        {"a block cut short", "UPDATE r1 SET data = substr(data, 1, 20) WHERE first = " + third,
+         true},
+        {"a block missing", "DELETE FROM r1 WHERE first = " + third, true},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file(std::string(c.what) + ".db");
+        engine_test::writeDamaged(path, good, c.damage);
+        std::string error;
+        auto store = DiscStore::open(path, error);
+        ASSERT_EQ(store != nullptr, c.opens) << c.what << ": " << error;
+        if (!store)
+            continue;
+        // The damage shows on reading the records it touches, and only those.
+        const kordata::StoredTable& t = *store->find("1");
+        std::vector<std::uint32_t> all(600), first(10);
+        for (std::uint32_t i = 0; i < 600; ++i)
+            all[i] = i;
+        for (std::uint32_t i = 0; i < 10; ++i)
+            first[i] = i;
+        auto ignore = [](std::size_t, std::string_view) {};
+        EXPECT_FALSE(store->readRecords(t, all, ignore)) << c.what;
+        EXPECT_FALSE(store->scanRecords(t, 0, 600, [](std::uint32_t, std::string_view) {
+            return true;
+        })) << c.what;
+        EXPECT_TRUE(store->readRecords(t, first, ignore)) << c.what;
+        EXPECT_EQ(store->lowerBound(t, "PART 100300"), 300) << c.what;
+    }
+}
+
+TEST(DiscBuilder, KeepsEachBlockAndChunkWithinOnePage) {
+    // Rows that fit their page are read without overflow pages; a record or a term too large
+    // for a page of its own still comes back whole.
+    testing_support::TempDir dir;
+    DiscBuilder b({});
+    b.defineTable("4", 103, 10000, 0);
+    b.defineIndex("40", "4");
+    std::string large(9000, 'L');
+    b.addIndexTerm("40", "$" + std::string(5000, 'T') + "$", b.addRecord("4", large));
+    for (int i = 0; i < 2000; ++i) {
+        auto r = b.addRecord("4", "record " + std::to_string(i) + std::string(i % 90, '.'));
+        b.addIndexTerm("40", "$R" + std::to_string(i) + "$", r);
+    }
+    engine_test::writeDisc(b, dir.file("disc"));
+    kordata::sql::Connection db;
+    std::string error;
+    ASSERT_TRUE(db.openReadOnly(dir.file("disc/KORDATA.DB"), error)) << error;
+    for (const char* table : {"r1", "x2"}) {
+        kordata::sql::Statement rows(
+            db.handle(), std::string("SELECT count(*), sum(length(data) > ") +
+                             std::to_string(kordata::schema::ROW_LIMIT) + ") FROM " + table);
+        ASSERT_TRUE(rows.step()) << table;
+        EXPECT_GT(rows.integer(0), 5) << table;
+        EXPECT_EQ(rows.integer(1), 1) << table << ": only the large one is larger";
+    }
+    auto store = DiscStore::open(dir.file("disc/KORDATA.DB"), error);
+    ASSERT_TRUE(store) << error;
+    std::vector<std::string> records = readAll(*store, *store->find("4"));
+    ASSERT_EQ(records.size(), 2001u);
+    EXPECT_EQ(records.front(), large);
+    std::size_t terms = 0;
+    EXPECT_TRUE(store->scanChunks(*store->find("40"), std::nullopt, [&](std::string_view bytes) {
+        auto chunk = kordata::TermChunkView::open(bytes);
+        EXPECT_TRUE(chunk);
+        terms += chunk ? chunk->count() : 0;
+        return true;
+    }));
+    EXPECT_EQ(terms, 2001u);
+}
+
 TEST(TermChunk, DamagedChunksAreRefused) {
     kordata::TermChunkWriter w;
     w.add("$A$", {1, 5, 300});
@@ -308,17 +560,93 @@ TEST(TermChunk, DamagedChunksAreRefused) {
     EXPECT_EQ(view->lowerBound("$B"), 1u);
     EXPECT_EQ(view->termAt(view->termEnd(0)), 1u);
 
+    for (std::size_t i = 0; i < view->count(); ++i)
+        (void)view->term(i);
+    EXPECT_FALSE(view->damaged());
+
     EXPECT_FALSE(kordata::TermChunkView::open(good.substr(0, 10)));
+    // The offsets of a term are checked when it is read: one that leaves the region, runs
+    // backwards or misses its zero byte marks the view damaged.
+    auto withWord = [&](std::size_t at, std::uint32_t value) {
+        std::string damaged = good;
+        for (int b = 0; b < 4; ++b)
+            damaged[at + b] = static_cast<char>(value >> (8 * b));
+        return damaged;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t term;
+    } cases[] = {
+        {"end of the first term beyond the region", withWord(4, 99), 0},
+        {"first term's end at its start", withWord(4, 0), 0},
+        {"second term ending where the first does", withWord(4, 8), 1},
+        {"term without its zero byte", withWord(4, 3), 0},
+    };
+    for (const Case& c : cases) {
+        auto v = kordata::TermChunkView::open(c.bytes);
+        ASSERT_TRUE(v) << c.what;
+        EXPECT_EQ(v->term(c.term), "") << c.what;
+        EXPECT_TRUE(v->damaged()) << c.what;
+    }
+    // Whatever byte is damaged, nothing read leaves the chunk.
     for (std::size_t cut = 0; cut < good.size(); ++cut) {
         std::string damaged = good;
         damaged[cut] = static_cast<char>(damaged[cut] + 0x41);
         if (auto v = kordata::TermChunkView::open(damaged)) {
             std::vector<std::uint32_t> out;
             for (std::size_t i = 0; i < v->count(); ++i) {
-                (void)v->term(i);
+                std::string_view term = v->term(i);
+                EXPECT_TRUE(term.empty() ||
+                            (term.data() >= damaged.data() &&
+                             term.data() + term.size() <= damaged.data() + damaged.size()))
+                    << cut;
                 v->appendPositions(i, 1u << 31, out);
             }
         }
+    }
+}
+
+TEST(RecordBlock, RecordsComeBackAndDamageIsFoundWhereItIsRead) {
+    kordata::RecordBlockWriter w;
+    for (const char* record : {"\x01"
+                               "alpha",
+                               "",
+                               "\x02"
+                               "charlie"})
+        w.add(record);
+    EXPECT_EQ(w.sizeWith(7), w.size() + 11);
+    std::string good = w.finish();
+    auto block = kordata::RecordBlockView::open(good);
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->count(), 3u);
+    EXPECT_EQ(block->record(0), "\x01"
+                                "alpha");
+    EXPECT_EQ(block->record(1), "");
+    EXPECT_EQ(block->record(2), "\x02"
+                                "charlie");
+
+    for (const std::string& refused :
+         {std::string(), good.substr(0, 3), good.substr(0, good.size() - 1), good + "x",
+          std::string("\0\0\0\0", 4), std::string("\xff\xff\0\0", 4) + good.substr(4)})
+        EXPECT_FALSE(kordata::RecordBlockView::open(refused)) << refused.size();
+    std::string backwards = good;
+    backwards[8] = 2; // the second record ends before the first
+    auto damaged = kordata::RecordBlockView::open(backwards);
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->record(0), "\x01"
+                                  "alpha");
+    EXPECT_FALSE(damaged->record(1));
+    // Whatever byte is damaged, nothing read leaves the block.
+    for (std::size_t cut = 0; cut < good.size(); ++cut) {
+        std::string bytes = good;
+        bytes[cut] = static_cast<char>(bytes[cut] + 0x41);
+        if (auto v = kordata::RecordBlockView::open(bytes))
+            for (std::size_t i = 0; i < v->count(); ++i)
+                if (auto record = v->record(i)) {
+                    EXPECT_GE(record->data(), bytes.data()) << cut;
+                    EXPECT_LE(record->data() + record->size(), bytes.data() + bytes.size()) << cut;
+                }
     }
 }
 

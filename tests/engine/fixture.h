@@ -2,10 +2,18 @@
 #pragma once
 
 #include "engine/builder.h"
+#include "engine/sqlite.h"
 #include "plat/profile.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace engine_test {
@@ -18,6 +26,34 @@ inline std::vector<std::uint8_t> bytes(std::string_view text) {
 inline void writeDisc(kordata::DiscBuilder& builder, const std::string& directory) {
     std::string error;
     ASSERT_TRUE(builder.write(directory, error)) << error;
+}
+
+// Writes the bytes of a disc store to path and runs sql on that copy, as damage would change
+// it; fails the test when it cannot.
+inline void writeDamaged(const std::string& path, const std::string& bytes,
+                         const std::string& sql) {
+    ASSERT_TRUE(plat::writeFileAtomically(path, bytes));
+    kordata::sql::Connection db;
+    std::string error;
+    ASSERT_TRUE(db.create(path, error)) << error;
+    ASSERT_TRUE(db.exec(sql)) << sql << ": " << db.lastError();
+}
+
+// Runs work on a thread of its own and tells whether it returned by itself. Work that blocks
+// opening the FIFO at fifo (waiting for a writer) is let go after a long while by opening the
+// FIFO for writing, again and again until it returns: the test fails instead of hanging.
+inline bool returnsWithoutAWriter(const std::string& fifo, const std::function<void()>& work) {
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread thread(std::move(task));
+    bool returned = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    thread.join();
+    return returned;
 }
 
 // Products of the sample set, in insertion order (not key order). Key order, ASCII case
