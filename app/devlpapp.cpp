@@ -5,6 +5,7 @@
 #include "app/mainframe.h"
 #include "app/titleband.h"
 #include "data/datamgr.h"
+#include "docs/pdflink.h"
 #include "fw/msgbox.h"
 #include "fw/printer.h"
 #include "fw/resmodule.h"
@@ -86,6 +87,7 @@ vodidApp::vodidApp(int dataMode, bool splash)
     m_toolbarX = toolbar.readInt("X", TOOLBAR_UNSET);
     m_toolbarY = toolbar.readInt("Y", TOOLBAR_UNSET);
     RegisterCommands();
+    docs::RegisterExternWindowClass();
     m_product.AddObserver(this);
     s_app = this;
     fw::setApplicationTarget(this);
@@ -101,6 +103,8 @@ vodidApp::~vodidApp() {
         toolbar.writeInt("Y", topLeft.y());
     }
     DestroyPages();
+    // The viewer lives for the run; the next run starts its own.
+    docs::StopViewer();
     m_product.RemoveObserver(this);
     m_printer.reset();
     m_manager.reset();
@@ -228,6 +232,11 @@ void vodidApp::InitInstance() {
     plat::copyField(m_ordaPath, path.readString("ORDAPath", "", sizeof m_ordaPath - 1));
 
     ShowPage(m_pages.productSearch.get());
+    if (!docs::ViewerRunning()) {
+        QApplication::processEvents();
+        wait.restore();
+        docs::LaunchViewer(&m_manager->PathMoniker(), nullptr);
+    }
     wait.restore();
 }
 

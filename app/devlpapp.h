@@ -156,6 +156,8 @@ protected:
                                                         const TDocRef& document, const char* title,
                                                         const char* tocName, int page,
                                                         const char* searchText);
+    // A viewer page for a file that no document reference names (the help files).
+    virtual std::unique_ptr<QWidget> MakeFileViewer(const std::string& path, const char* title);
     // The component search on the current service manual: true with the page and the text
     // found on it.
     virtual bool RunComponentSearch(QWidget* owner, const char* manual, int& page,

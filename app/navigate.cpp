@@ -7,6 +7,9 @@
 #include "data/cursors.h"
 #include "data/datamgr.h"
 #include "data/docref.h"
+#include "docs/compound.h"
+#include "docs/icsearch.h"
+#include "docs/tocfile.h"
 #include "fw/controls.h"
 #include "fw/waitcursor.h"
 #include "notes/notetree.h"
@@ -24,6 +27,7 @@
 #include "plat/beep.h"
 #include "plat/check.h"
 #include "plat/paths.h"
+#include "plat/process.h"
 #include "plat/util.h"
 #include "resources/ids.h"
 
@@ -208,17 +212,47 @@ bool vodidApp::OpenDocument(const TDocRef& document, const char* title, const ch
     if (viewer == nullptr)
         return false;
     ShowPage(viewer);
+    // The outline follows the page asked for.
+    if (page > 0)
+        if (auto* compound = dynamic_cast<docs::TCompoundViewer*>(viewer))
+            compound->SelectPageEntry(page);
     return true;
 }
 
-std::unique_ptr<QWidget> vodidApp::MakeDocumentViewer(const std::string&, const TDocRef&,
-                                                      const char*, const char*, int, const char*) {
-    // Documents are shown by the compound viewer page; a program without it shows none.
-    return nullptr;
+std::unique_ptr<QWidget> vodidApp::MakeDocumentViewer(const std::string& path,
+                                                      const TDocRef& document, const char* title,
+                                                      const char* tocName, int page,
+                                                      const char* searchText) {
+    std::unique_ptr<docs::TTOCFile> outline;
+    if (document.HasTableOfContents()) {
+        outline = std::make_unique<docs::TTOCFile>(Database().Mantoc(), document.Key(), tocName);
+        if (outline->Length() == 0)
+            outline.reset();
+    }
+    docs::TCompoundViewer::Document shown;
+    shown.file = path;
+    shown.title = title != nullptr ? title : "";
+    shown.key = document.Key();
+    shown.annotationKind = document.AnnotationType();
+    shown.componentSearch = document.AllowsComponentSearch();
+    auto viewer = std::make_unique<docs::TCompoundViewer>(
+        nullptr, std::move(shown), std::move(outline), &DataManager().PathMoniker(),
+        &Database().Comploc());
+    if (searchText != nullptr && searchText[0] != '\0')
+        viewer->GoTo(page, ':', searchText);
+    else if (page > 0)
+        viewer->GoTo(page, 0, nullptr);
+    return viewer;
 }
 
-bool vodidApp::RunComponentSearch(QWidget*, const char*, int&, std::string&) {
-    return false;
+bool vodidApp::RunComponentSearch(QWidget* owner, const char* manual, int& page,
+                                  std::string& text) {
+    char destination[docs::TCompoundViewer::DESTINATION_SIZE] = {};
+    if (!m_manager || !docs::ComponentSearch(Database().Comploc(), manual, page, destination,
+                                             sizeof destination, owner))
+        return false;
+    text = destination;
+    return true;
 }
 
 bool vodidApp::RunWaveformDialog(QWidget*, const char*) {
@@ -314,12 +348,32 @@ void vodidApp::ShowHelp(int index) {
     std::string name = std::string(HELP_FILES[index]) + LanguageLetter(m_language) + ".PDF";
     std::string relative = std::string("HELP\\") + name;
     std::optional<std::string> path = plat::findFile(root, relative);
-    if (!path || !QDesktopServices::openUrl(
-                     QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(*path))))) {
+    if (!path) {
+        plat::beep();
+        return;
+    }
+    // The desktop's own program for PDF files when it names one; otherwise the program's own
+    // viewer, so that help always opens.
+    bool shown = plat::desktopHandles("application/pdf") &&
+                 QDesktopServices::openUrl(
+                     QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(*path))));
+    if (!shown) {
+        QWidget* viewer = m_stack.Adopt(MakeFileViewer(*path, name.c_str()));
+        shown = viewer != nullptr && ShowPage(viewer);
+    }
+    if (!shown) {
         plat::beep();
         return;
     }
     m_lastHelp = index;
     if (controlbar != nullptr)
         controlbar->StartToolTipPause();
+}
+
+std::unique_ptr<QWidget> vodidApp::MakeFileViewer(const std::string& path, const char* title) {
+    docs::TCompoundViewer::Document shown;
+    shown.file = path;
+    shown.title = title != nullptr ? title : "";
+    return std::make_unique<docs::TCompoundViewer>(nullptr, std::move(shown), nullptr,
+                                                   &DataManager().PathMoniker(), nullptr);
 }

@@ -176,4 +176,14 @@ bool startDetached(const std::vector<std::string>& args, const std::string& work
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool desktopHandles(const std::string& mimeType) {
+    std::optional<std::string> query = findExecutable("xdg-mime");
+    if (!query)
+        return false;
+    ProcessResult r = runProcess({*query, "query", "default", mimeType}, 2000, 4096);
+    if (!r.started || r.timedOut || r.exitCode != 0)
+        return false;
+    return r.output.find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
 } // namespace plat

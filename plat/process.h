@@ -28,6 +28,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs,
 // Starts program with arguments and does not wait for it; true when it started.
 bool startDetached(const std::vector<std::string>& argv, const std::string& workingDirectory = {});
 
+// Whether the desktop names a program that opens files of mimeType ("application/pdf"): what
+// xdg-mime answers within a short bound; false where it is missing or names none.
+bool desktopHandles(const std::string& mimeType);
+
 // The full path of an executable found on the PATH (or the name itself when it holds a '/'
 // and is executable); none when there is none.
 std::optional<std::string> findExecutable(const std::string& name);
