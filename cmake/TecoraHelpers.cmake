@@ -1,10 +1,6 @@
 # tecora_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable registered as one CTest test. GUI tests run on the
-# offscreen Qt platform so that no display is needed. In the sanitizer build the leak checker
-# does not scan thread-local storage: its runtime (GCC 12) stops with "Tracer caught signal
-# 11" when it reads a dynamic TLS block at the exit of the program's end-to-end runs, though
-# the same runs are clean with leak checking off. Skipping TLS can only report more, never hide
-# a leak.
+# offscreen Qt platform so that no display is needed.
 function(tecora_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -16,7 +12,7 @@ function(tecora_add_test)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TECORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};TECORA_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};LSAN_OPTIONS=use_tls=0:suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TECORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};TECORA_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
         LABELS "${T_LABELS}")
 endfunction()
 
