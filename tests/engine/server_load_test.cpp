@@ -326,6 +326,11 @@ long memoryMb(pid_t pid, const char* which) {
 }
 
 TEST(ServerMemory, RepliesLeftUnreadTakeBoundedMemoryAndGiveItBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator keeps freed memory in quarantine and its shadow costs more:
+    // resident sizes say nothing about the server's own bounds there.
+    GTEST_SKIP() << "resident memory is not the server's under the address sanitizer";
+#endif
     // One picture of 4 MB of noise (no zeros to leave out); a read of it four times
     // over is a reply of 16 MB, the most a read reply may carry.
     constexpr std::size_t PICTURE = 4u << 20;

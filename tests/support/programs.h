@@ -88,6 +88,12 @@ inline TecoraOutcome runTecora(const TecoraRun& run) {
     env.insert("XDG_DATA_HOME", QString::fromStdString(run.dataHome));
     if (!run.shots.empty())
         env.insert("TECORA_TEST_SHOTS", QString::fromStdString(run.shots));
+    // In the sanitizer build the leak checker's runtime (GCC 12) stops with "Tracer caught
+    // signal 11" reading a dynamic TLS block at the program's exit, though the same runs are
+    // clean with leak checking off: the program's runs leave thread-local storage unscanned
+    // (which can only report more, never hide a leak).
+    if (QString lsan = env.value("LSAN_OPTIONS"); !lsan.isEmpty())
+        env.insert("LSAN_OPTIONS", "use_tls=0:" + lsan);
     QString program = QString::fromStdString(programPath("tecora-scripted"));
     QString xvfb = QStandardPaths::findExecutable("xvfb-run");
     QProcess p;
