@@ -83,7 +83,10 @@ std::optional<QRectF> ParseLocation(std::string_view values, QSizeF pageSize) {
 
 TPdfView::TPdfView(std::unique_ptr<TPdfDocument> document, QWidget* parent)
     : QWidget(parent), m_document(std::move(document)),
-      m_worker(std::make_unique<TPageWorker>(*m_document)) {
+      // The text of a remote document is read only when it is searched: reading ahead would
+      // fetch the whole file.
+      m_worker(std::make_unique<TPageWorker>(*m_document, TPageCacheLimits(),
+                                             !m_document->Source().Remote())) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
 
@@ -168,12 +171,17 @@ TPdfView::TPdfView(std::unique_ptr<TPdfDocument> document, QWidget* parent)
     connect(findNext, &QToolButton::clicked, this, [this] { FindNext(false); });
     connect(closeFind, &QToolButton::clicked, this, &TPdfView::CloseFind);
     connect(m_worker.get(), &TPageWorker::Found, this,
-            [this](int search, int page, const QList<QRectF>& hits) {
+            [this](int search, int page, const QList<TTextHit>& hits) {
                 if (search != m_search)
                     return;
                 m_area->AddHits(page, hits);
                 m_area->EnsureCurrentHit();
                 updateFindStatus();
+            });
+    connect(m_worker.get(), &TPageWorker::HitsPlaced, this,
+            [this](int search, int page, const QList<QRectF>& places) {
+                if (search == m_search)
+                    m_area->PlaceHits(page, places);
             });
     connect(m_worker.get(), &TPageWorker::SearchFinished, this, [this](int search, int) {
         if (search != m_search)
@@ -249,9 +257,9 @@ bool TPdfView::FindOpen() const {
 void TPdfView::SetFindText(const QString& text) {
     if (m_findEdit->text() != text)
         m_findEdit->setText(text); // comes back here through textChanged
-    m_area->ClearHits();
     m_searchDone = text.isEmpty();
     m_search = m_worker->StartSearch(text, m_area->CurrentPage());
+    m_area->ClearHits(m_search);
     updateFindStatus();
 }
 

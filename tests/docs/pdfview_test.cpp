@@ -9,6 +9,7 @@
 #include "docs/viewerplugin.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -207,6 +208,12 @@ TEST_F(ViewerView, FindOnTheSampleManualCountsWhatItsTextHolds) {
     const SampleManual& m = Manual();
     ASSERT_GT(m.wordCount, 0) << "poppler's pdftotext is needed to count " << m.word;
     ASSERT_EQ(m_window->ShowDocument(m.path.c_str(), 0, docs::MODE_FIT_WIDTH, nullptr), 0);
+    // While the user reads, the view reads the manual's text ahead for a search.
+    QElapsedTimer clock;
+    clock.start();
+    while (view().Worker().TextsRead() < m.pages && clock.elapsed() < 10000)
+        QTest::qWait(10);
+    EXPECT_EQ(view().Worker().TextsRead(), m.pages);
     view().OpenFind();
     view().SetFindText(QString::fromStdString(m.word));
     WaitIdle(view());
@@ -215,6 +222,7 @@ TEST_F(ViewerView, FindOnTheSampleManualCountsWhatItsTextHolds) {
     bool onDiagram = false;
     for (int i = 0; i < area().HitCount(); ++i) {
         view().FindNext();
+        WaitIdle(view()); // hits are placed once they are shown
         auto hit = area().CurrentHit();
         if (hit && hit->first == m.cctPage - 1 && m.box.adjusted(-2, -2, 2, 2).contains(hit->second))
             onDiagram = true;
