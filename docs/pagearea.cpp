@@ -76,6 +76,20 @@ void TPageArea::layoutPages() {
     viewport()->update();
 }
 
+void TPageArea::UpdateSizes() {
+    const int page = CurrentPage();
+    const int gone = m_goneTo;
+    const double ppp = pixelsPerPoint();
+    const double into = (verticalScrollBar()->value() - m_tops[static_cast<std::size_t>(page)]) / ppp;
+    layoutPages();
+    if (gone >= 0) {
+        GoToPage(gone);
+        return;
+    }
+    verticalScrollBar()->setValue(
+        static_cast<int>(std::lround(m_tops[static_cast<std::size_t>(page)] + into * ppp)));
+}
+
 QRectF TPageArea::PageRect(int page) const {
     if (page < 0 || page >= PageCount())
         return {};
@@ -228,7 +242,9 @@ void TPageArea::resizeEvent(QResizeEvent* event) {
     } else {
         layoutPages();
     }
-    if (wasAt || m_fit != Fit::None)
+    if (m_highlight && wasAt && m_highlight->first == page)
+        ShowArea(page, m_highlight->second); // the marked place stays in the middle
+    else if (wasAt || m_fit != Fit::None)
         GoToPage(page);
 }
 

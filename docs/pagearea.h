@@ -35,6 +35,8 @@ public:
     TPageArea(TPdfDocument& document, TPageWorker& worker, QWidget* parent = nullptr);
 
     int PageCount() const { return m_document.PageCount(); }
+    // Lays the pages out again after the document has learnt page sizes; the place shown stays.
+    void UpdateSizes();
     // The page the user is on: the one last gone to while the view has not moved, else the
     // page under the middle of the viewport.
     int CurrentPage() const;

@@ -8,7 +8,12 @@ namespace docs {
 
 TPageWorker::TPageWorker(TPdfDocument& document, TPageCacheLimits limits, bool readAhead)
     : m_document(document), m_limits(limits), m_readAhead(readAhead),
-      m_texts(static_cast<std::size_t>(document.PageCount())) {
+      m_texts(static_cast<std::size_t>(document.PageCount())),
+      m_lastAsked(std::chrono::steady_clock::now()) {
+    while (m_nextSize < document.PageCount() && document.SizeKnown(m_nextSize))
+        ++m_nextSize;
+    if (document.AllSizesKnown())
+        m_nextSize = document.PageCount();
     m_thread = std::thread([this] { run(); });
 }
 
@@ -48,6 +53,7 @@ QImage TPageWorker::AnyImage(int page) {
 void TPageWorker::Want(std::vector<std::pair<int, QSize>> wanted) {
     {
         std::lock_guard lock(m_mutex);
+        m_lastAsked = std::chrono::steady_clock::now();
         m_wanted.clear();
         for (auto& w : wanted)
             if (w.first >= 0 && w.first < m_document.PageCount() && !w.second.isEmpty() &&
@@ -59,7 +65,8 @@ void TPageWorker::Want(std::vector<std::pair<int, QSize>> wanted) {
 
 bool TPageWorker::Busy() const {
     std::lock_guard lock(m_mutex);
-    return m_working || !m_wanted.empty() || !m_placing.empty() || m_searchLeft > 0;
+    return m_working || !m_wanted.empty() || !m_placing.empty() || m_searchLeft > 0 ||
+           m_nextSize < m_document.PageCount();
 }
 
 QImage TPageWorker::render(int page, QSize size) {
@@ -115,6 +122,7 @@ int TPageWorker::TextsRead() const {
 void TPageWorker::PlaceHits(int search, int page, const QList<TTextHit>& hits) {
     {
         std::lock_guard lock(m_mutex);
+        m_lastAsked = std::chrono::steady_clock::now();
         m_placing.push_back(Placing{search, page, hits});
     }
     m_wake.notify_all();
@@ -124,6 +132,7 @@ int TPageWorker::StartSearch(const QString& text, int from) {
     int id = 0;
     {
         std::lock_guard lock(m_mutex);
+        m_lastAsked = std::chrono::steady_clock::now();
         id = ++m_search;
         m_searchText = text;
         const int pages = m_document.PageCount();
@@ -194,12 +203,21 @@ QList<TTextHit> findIn(const QString& pageText, const QString& text) {
 void TPageWorker::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] {
+        const int pages = m_document.PageCount();
+        auto asked = [this, pages] {
             return m_stop || !m_wanted.empty() || !m_placing.empty() || m_searchLeft > 0 ||
-                   (m_readAhead && m_nextAhead < m_document.PageCount());
-        });
+                   m_nextSize < pages;
+        };
+        if (!asked()) {
+            if (m_readAhead && m_nextAhead < pages)
+                m_wake.wait_until(lock, m_lastAsked + READ_AHEAD_PAUSE, asked);
+            else
+                m_wake.wait(lock, asked);
+        }
         if (m_stop)
             return;
+        if (!asked() && std::chrono::steady_clock::now() < m_lastAsked + READ_AHEAD_PAUSE)
+            continue; // asked for something meanwhile: wait for the pause again
         // Renders come first: a page turn never waits for a search to end.
         if (!m_wanted.empty()) {
             auto [page, size] = m_wanted.front();
@@ -240,7 +258,24 @@ void TPageWorker::run() {
                 Qt::QueuedConnection);
             continue;
         }
+        if (m_nextSize < pages) {
+            // A few sizes at a time, so that a render asked for meanwhile comes next.
+            const int first = m_nextSize;
+            const int count = std::min(32, pages - first);
+            m_nextSize += count;
+            lock.unlock();
+            QList<QSizeF> sizes;
+            for (int page = first; page < first + count; ++page)
+                sizes.append(m_document.ReadPageSize(page));
+            lock.lock();
+            QMetaObject::invokeMethod(
+                this, [this, first, sizes] { Q_EMIT SizesRead(first, sizes); },
+                Qt::QueuedConnection);
+            continue;
+        }
         if (m_searchLeft == 0) {
+            if (!m_readAhead || m_nextAhead >= pages)
+                continue;
             // Nothing asked for: the text of the next page not read yet.
             const int page = m_nextAhead++;
             if (!m_texts[static_cast<std::size_t>(page)].isNull())

@@ -1,9 +1,10 @@
 // The page worker of a document view: renders pages and searches the text on a thread of its
 // own, so that the interface never waits for the PDF library. It keeps a bounded cache of page
-// images (the least recently used go first) and the text of the pages it has read; while it has
-// nothing else to do it reads the text of a local document ahead, so that a search later finds
-// it read. Work is done in this order: renders asked for, places of hits asked for, the search,
-// reading ahead. Results come back as signals on the interface thread. Made, used and destroyed
+// images (the least recently used go first) and the text of the pages it has read. It reads the
+// sizes the document did not read at its open, and, once nothing has been asked of it for a
+// moment, the text of a local document ahead, so that a search later finds it read. Work is done
+// in this order: renders asked for, places of hits asked for, page sizes, the search, reading
+// ahead. Results come back as signals on the interface thread. Made, used and destroyed
 // on the interface thread (the destructor stops the thread); the document must outlive it.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -67,6 +69,8 @@ public:
     int RendersDone() const;
     // Pages whose text has been read.
     int TextsRead() const;
+    // How long nothing must have been asked before the text is read ahead.
+    static constexpr std::chrono::milliseconds READ_AHEAD_PAUSE{300};
 
     // Finds text (without regard to case) on every page, from page `from` on and round to it
     // again; a search under way is dropped. Returns the search's number, which its signals
@@ -83,6 +87,8 @@ Q_SIGNALS:
     void Found(int search, int page, QList<TTextHit> hits);
     // Their places, in points from the page's top left, one for each hit.
     void HitsPlaced(int search, int page, QList<QRectF> places);
+    // The sizes (points) of pages first, first + 1, ... as read from the file.
+    void SizesRead(int first, QList<QSizeF> sizes);
     void SearchFinished(int search, int hits);
 
 private:
@@ -126,6 +132,9 @@ private:
     std::vector<QString> m_texts; // null: not read yet
     int m_textsRead = 0;
     int m_nextAhead = 0; // the next page to read ahead
+    int m_nextSize = 0;  // the next page whose size is to be read
+    // When something was last asked: reading ahead waits until the user has paused.
+    std::chrono::steady_clock::time_point m_lastAsked;
 
     bool m_stop = false;
     std::thread m_thread;

@@ -183,6 +183,12 @@ TPdfView::TPdfView(std::unique_ptr<TPdfDocument> document, QWidget* parent)
                 if (search == m_search)
                     m_area->PlaceHits(page, places);
             });
+    connect(m_worker.get(), &TPageWorker::SizesRead, this,
+            [this](int first, const QList<QSizeF>& sizes) {
+                for (qsizetype i = 0; i < sizes.size(); ++i)
+                    m_document->SetPageSize(first + static_cast<int>(i), sizes[i]);
+                m_area->UpdateSizes();
+            });
     connect(m_worker.get(), &TPageWorker::SearchFinished, this, [this](int search, int) {
         if (search != m_search)
             return;
@@ -203,6 +209,7 @@ TPdfView::~TPdfView() {
 bool TPdfView::Go(int page, char mode, const std::string& destination) {
     std::optional<QRectF> area;
     std::optional<TNamedDestination> named;
+    knowSize(page);
     if (!destination.empty()) {
         if (mode == MODE_DESTINATION)
             area = ParseLocation(destination, m_document->PageSize(page));
@@ -212,6 +219,7 @@ bool TPdfView::Go(int page, char mode, const std::string& destination) {
     const int target = named ? named->page : page;
     if (target < 0 || target >= m_document->PageCount())
         return false;
+    knowSize(target);
     const bool first = !m_shown;
     m_shown = true;
     // On the page first, so that a fit is the fit of that page.
@@ -233,6 +241,13 @@ bool TPdfView::Go(int page, char mode, const std::string& destination) {
         m_area->GoToPage(target);
     }
     return true;
+}
+
+void TPdfView::knowSize(int page) {
+    if (page >= 0 && page < m_document->PageCount() && !m_document->SizeKnown(page)) {
+        m_document->KnowPageSize(page);
+        m_area->UpdateSizes();
+    }
 }
 
 void TPdfView::OpenFind() {

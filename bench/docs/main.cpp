@@ -316,13 +316,21 @@ int main(int argc, char** argv) {
         const char* name;
         void (*run)(benchmark::State&, const Manual&);
         bool manualTime;
+        int iterations; // 0: as many as the library finds right
     };
+    // A cached turn and a search in text read ahead take microseconds to milliseconds, their
+    // set-up (the next page rendered, the whole text read) far longer: they run a fixed number
+    // of times.
     const Work works[] = {
-        {"Open_first_page", OpenFirstPage, false}, {"Poppler_first_page", PopplerFirstPage, false},
-        {"Turn_uncached", TurnUncached, false},    {"Poppler_per_page", PopplerPerPage, true},
-        {"Turn_cached", TurnCached, false},        {"Jump_100", Jump100, true},
-        {"Find", Find, true},                      {"Find_text_read", FindRead, true},
-        {"Poppler_find", PopplerFind, false},
+        {"Open_first_page", OpenFirstPage, false, 0},
+        {"Poppler_first_page", PopplerFirstPage, false, 0},
+        {"Turn_uncached", TurnUncached, false, 0},
+        {"Poppler_per_page", PopplerPerPage, true, 0},
+        {"Turn_cached", TurnCached, false, 300},
+        {"Jump_100", Jump100, true, 0},
+        {"Find", Find, true, 0},
+        {"Find_text_read", FindRead, true, 10},
+        {"Poppler_find", PopplerFind, false, 0},
     };
     for (const Manual& m : g_manuals)
         for (const Work& w : works) {
@@ -331,6 +339,8 @@ int main(int argc, char** argv) {
             b->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
             if (w.manualTime)
                 b->UseManualTime();
+            if (w.iterations > 0)
+                b->Iterations(w.iterations);
         }
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
