@@ -30,6 +30,8 @@ public:
     // Reads up to n bytes at offset into buffer: the count read (short only at the end), -1 when
     // the bytes cannot be had.
     virtual std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t n) = 0;
+    // Whether each read may cost a trip to a server.
+    virtual bool Remote() const { return false; }
 };
 
 // A local file; none when it cannot be opened as a regular file.
@@ -73,6 +75,7 @@ public:
 
     std::int64_t Size() const override { return m_size; }
     std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t n) override;
+    bool Remote() const override { return true; }
 
     // Requests made so far, and the bytes the cache holds now.
     int Requests() const;

@@ -76,6 +76,20 @@ void TPageArea::layoutPages() {
     viewport()->update();
 }
 
+void TPageArea::UpdateSizes() {
+    const int page = CurrentPage();
+    const int gone = m_goneTo;
+    const double ppp = pixelsPerPoint();
+    const double into = (verticalScrollBar()->value() - m_tops[static_cast<std::size_t>(page)]) / ppp;
+    layoutPages();
+    if (gone >= 0) {
+        GoToPage(gone);
+        return;
+    }
+    verticalScrollBar()->setValue(
+        static_cast<int>(std::lround(m_tops[static_cast<std::size_t>(page)] + into * ppp)));
+}
+
 QRectF TPageArea::PageRect(int page) const {
     if (page < 0 || page >= PageCount())
         return {};
@@ -228,7 +242,9 @@ void TPageArea::resizeEvent(QResizeEvent* event) {
     } else {
         layoutPages();
     }
-    if (wasAt || m_fit != Fit::None)
+    if (m_highlight && wasAt && m_highlight->first == page)
+        ShowArea(page, m_highlight->second); // the marked place stays in the middle
+    else if (wasAt || m_fit != Fit::None)
         GoToPage(page);
 }
 
@@ -280,23 +296,44 @@ void TPageArea::ShowPoint(int page, QPointF point) {
     reportPage();
 }
 
-void TPageArea::ClearHits() {
+void TPageArea::ClearHits(int search) {
     m_hits.clear();
+    m_hitSearch = search;
     m_currentHit.reset();
+    m_showHitWhenPlaced = false;
     viewport()->update();
 }
 
-void TPageArea::AddHits(int page, const QList<QRectF>& hits) {
+void TPageArea::AddHits(int page, const QList<TTextHit>& hits) {
     if (hits.isEmpty())
         return;
-    m_hits[page] = hits;
+    m_hits[page] = PageHits{hits, {}, false};
+    viewport()->update();
+}
+
+void TPageArea::askPlaces(int page, PageHits& hits) {
+    if (hits.asked)
+        return;
+    hits.asked = true;
+    m_worker.PlaceHits(m_hitSearch, page, hits.hits);
+}
+
+void TPageArea::PlaceHits(int page, const QList<QRectF>& places) {
+    auto it = m_hits.find(page);
+    if (it == m_hits.end() || places.size() != it->second.hits.size())
+        return;
+    it->second.places = places;
+    if (m_showHitWhenPlaced && m_currentHit && m_currentHit->first == page) {
+        m_showHitWhenPlaced = false;
+        showCurrentHit();
+    }
     viewport()->update();
 }
 
 int TPageArea::HitCount() const {
     int n = 0;
     for (const auto& [page, hits] : m_hits)
-        n += static_cast<int>(hits.size());
+        n += static_cast<int>(hits.hits.size());
     return n;
 }
 
@@ -307,7 +344,7 @@ int TPageArea::CurrentHitIndex() const {
     for (const auto& [page, hits] : m_hits) {
         if (page == m_currentHit->first)
             return n + m_currentHit->second;
-        n += static_cast<int>(hits.size());
+        n += static_cast<int>(hits.hits.size());
     }
     return -1;
 }
@@ -316,9 +353,32 @@ std::optional<std::pair<int, QRectF>> TPageArea::CurrentHit() const {
     if (!m_currentHit)
         return std::nullopt;
     auto it = m_hits.find(m_currentHit->first);
-    if (it == m_hits.end() || m_currentHit->second >= it->second.size())
+    if (it == m_hits.end() || m_currentHit->second >= it->second.hits.size())
         return std::nullopt;
-    return std::make_pair(it->first, it->second[m_currentHit->second]);
+    const QList<QRectF>& places = it->second.places;
+    return std::make_pair(it->first, m_currentHit->second < places.size()
+                                         ? places[m_currentHit->second]
+                                         : QRectF());
+}
+
+// Brings the current hit into view: its page, and the hit itself once it is placed.
+void TPageArea::showCurrentHit() {
+    const auto hit = CurrentHit();
+    if (!hit)
+        return;
+    const QRectF view(QPointF(0, 0), QSizeF(viewport()->size()));
+    if (hit->second.isEmpty()) {
+        if (!PageRect(hit->first).intersects(view))
+            GoToPage(hit->first);
+        m_showHitWhenPlaced = true;
+        askPlaces(hit->first, m_hits[hit->first]);
+    } else if (!view.contains(ToViewport(hit->first, hit->second))) {
+        GoToPage(hit->first);
+        scrollToShow(ToViewport(hit->first, hit->second));
+    }
+    m_goneTo = hit->first;
+    reportPage();
+    viewport()->update();
 }
 
 void TPageArea::EnsureCurrentHit() {
@@ -328,10 +388,7 @@ void TPageArea::EnsureCurrentHit() {
     if (it == m_hits.end())
         it = m_hits.begin();
     m_currentHit = std::make_pair(it->first, 0);
-    GoToPage(it->first);
-    scrollToShow(ToViewport(it->first, it->second.front()));
-    m_goneTo = it->first;
-    viewport()->update();
+    showCurrentHit();
 }
 
 bool TPageArea::NextHit(bool backwards) {
@@ -345,21 +402,13 @@ bool TPageArea::NextHit(bool backwards) {
     int index = m_currentHit->second + (backwards ? -1 : 1);
     if (index < 0) {
         it = it == m_hits.begin() ? std::prev(m_hits.end()) : std::prev(it);
-        index = static_cast<int>(it->second.size()) - 1;
-    } else if (index >= it->second.size()) {
+        index = static_cast<int>(it->second.hits.size()) - 1;
+    } else if (index >= it->second.hits.size()) {
         it = std::next(it) == m_hits.end() ? m_hits.begin() : std::next(it);
         index = 0;
     }
     m_currentHit = std::make_pair(it->first, index);
-    const QRectF hit = it->second[index];
-    const QRectF view(QPointF(0, 0), QSizeF(viewport()->size()));
-    if (!view.contains(ToViewport(it->first, hit))) {
-        GoToPage(it->first);
-        scrollToShow(ToViewport(it->first, hit));
-    }
-    m_goneTo = it->first;
-    reportPage();
-    viewport()->update();
+    showCurrentHit();
     return true;
 }
 
@@ -480,12 +529,14 @@ void TPageArea::paintEvent(QPaintEvent*) {
 
         auto hits = m_hits.find(page);
         if (hits != m_hits.end()) {
+            askPlaces(page, hits->second);
             p.setPen(Qt::NoPen);
-            for (qsizetype i = 0; i < hits->second.size(); ++i) {
+            const QList<QRectF>& places = hits->second.places;
+            for (qsizetype i = 0; i < places.size(); ++i) {
                 const bool current = m_currentHit && m_currentHit->first == page &&
                                      m_currentHit->second == i;
                 p.setBrush(current ? CURRENT_HIT : HIT);
-                p.drawRect(ToViewport(page, hits->second[i]).adjusted(-1, -1, 1, 1));
+                p.drawRect(ToViewport(page, places[i]).adjusted(-1, -1, 1, 1));
             }
         }
         if (m_selection && m_selectionPage == page) {

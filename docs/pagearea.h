@@ -35,6 +35,8 @@ public:
     TPageArea(TPdfDocument& document, TPageWorker& worker, QWidget* parent = nullptr);
 
     int PageCount() const { return m_document.PageCount(); }
+    // Lays the pages out again after the document has learnt page sizes; the place shown stays.
+    void UpdateSizes();
     // The page the user is on: the one last gone to while the view has not moved, else the
     // page under the middle of the viewport.
     int CurrentPage() const;
@@ -59,12 +61,16 @@ public:
     // as scrolling allows.
     void ShowPoint(int page, QPointF point);
 
-    // Search hits, as the worker finds them; the current one is drawn apart and kept in view.
-    void ClearHits();
-    void AddHits(int page, const QList<QRectF>& hits);
+    // Search hits, as the worker finds them, and their places, which the area asks the worker
+    // for once a page with hits is shown or one of its hits becomes current. The current hit is
+    // drawn apart and kept in view. search is the worker's number of the search the hits are of.
+    void ClearHits(int search = 0);
+    void AddHits(int page, const QList<TTextHit>& hits);
+    void PlaceHits(int page, const QList<QRectF>& places);
     int HitCount() const;
     // The number (from 0, in page order) of the current hit, -1 for none.
     int CurrentHitIndex() const;
+    // The page of the current hit and its place (empty until the worker has placed it).
     std::optional<std::pair<int, QRectF>> CurrentHit() const;
     // Makes the next (or previous) hit current, round the document; false without hits.
     bool NextHit(bool backwards);
@@ -125,8 +131,18 @@ private:
     int m_goneTo = -1;             // the page gone to, while the view has not moved
     int m_reportedPage = -1;
     std::optional<std::pair<int, QRectF>> m_highlight;
-    std::map<int, QList<QRectF>> m_hits;
+    struct PageHits {
+        QList<TTextHit> hits;
+        QList<QRectF> places; // empty until placed
+        bool asked = false;   // the worker was asked to place them
+    };
+    void askPlaces(int page, PageHits& hits);
+    void showCurrentHit();
+
+    std::map<int, PageHits> m_hits;
+    int m_hitSearch = 0;
     std::optional<std::pair<int, int>> m_currentHit; // page, index on the page
+    bool m_showHitWhenPlaced = false;
     int m_selectionPage = -1;
     std::optional<QPdfSelection> m_selection;
     std::vector<QRectF> m_lines; // the runs of text of page m_linesPage

@@ -6,10 +6,14 @@
 
 namespace docs {
 
-TPageWorker::TPageWorker(TPdfDocument& document, TPageCacheLimits limits)
-    : m_document(document), m_limits(limits),
+TPageWorker::TPageWorker(TPdfDocument& document, TPageCacheLimits limits, bool readAhead)
+    : m_document(document), m_limits(limits), m_readAhead(readAhead),
       m_texts(static_cast<std::size_t>(document.PageCount())),
-      m_textRead(static_cast<std::size_t>(document.PageCount()), false) {
+      m_lastAsked(std::chrono::steady_clock::now()) {
+    while (m_nextSize < document.PageCount() && document.SizeKnown(m_nextSize))
+        ++m_nextSize;
+    if (document.AllSizesKnown())
+        m_nextSize = document.PageCount();
     m_thread = std::thread([this] { run(); });
 }
 
@@ -49,6 +53,7 @@ QImage TPageWorker::AnyImage(int page) {
 void TPageWorker::Want(std::vector<std::pair<int, QSize>> wanted) {
     {
         std::lock_guard lock(m_mutex);
+        m_lastAsked = std::chrono::steady_clock::now();
         m_wanted.clear();
         for (auto& w : wanted)
             if (w.first >= 0 && w.first < m_document.PageCount() && !w.second.isEmpty() &&
@@ -60,7 +65,8 @@ void TPageWorker::Want(std::vector<std::pair<int, QSize>> wanted) {
 
 bool TPageWorker::Busy() const {
     std::lock_guard lock(m_mutex);
-    return m_rendering || !m_wanted.empty();
+    return m_working || !m_wanted.empty() || !m_placing.empty() || m_searchLeft > 0 ||
+           m_nextSize < m_document.PageCount();
 }
 
 QImage TPageWorker::render(int page, QSize size) {
@@ -108,10 +114,25 @@ int TPageWorker::RendersDone() const {
     return m_rendersDone;
 }
 
+int TPageWorker::TextsRead() const {
+    std::lock_guard lock(m_mutex);
+    return m_textsRead;
+}
+
+void TPageWorker::PlaceHits(int search, int page, const QList<TTextHit>& hits) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastAsked = std::chrono::steady_clock::now();
+        m_placing.push_back(Placing{search, page, hits});
+    }
+    m_wake.notify_all();
+}
+
 int TPageWorker::StartSearch(const QString& text, int from) {
     int id = 0;
     {
         std::lock_guard lock(m_mutex);
+        m_lastAsked = std::chrono::steady_clock::now();
         id = ++m_search;
         m_searchText = text;
         const int pages = m_document.PageCount();
@@ -136,22 +157,31 @@ bool TPageWorker::Searching() const {
     return m_searchLeft > 0;
 }
 
-QList<QRectF> TPageWorker::searchPage(int page, const QString& text) {
-    QString pageText;
+QString TPageWorker::pageText(int page) {
     {
         std::lock_guard lock(m_mutex);
-        if (m_textRead[static_cast<std::size_t>(page)])
-            pageText = m_texts[static_cast<std::size_t>(page)];
+        const QString& known = m_texts[static_cast<std::size_t>(page)];
+        if (!known.isNull())
+            return known;
     }
-    bool read = false;
-    if (pageText.isNull()) {
-        pageText = m_document.Pdf().getAllText(page).text();
-        if (pageText.isNull())
-            pageText = QStringLiteral("");
-        read = true;
+    QString text = m_document.Pdf().getAllText(page).text();
+    if (text.isNull())
+        text = QStringLiteral("");
+    std::lock_guard lock(m_mutex);
+    QString& slot = m_texts[static_cast<std::size_t>(page)];
+    if (slot.isNull()) {
+        slot = text;
+        ++m_textsRead;
     }
-    // The library's text sometimes puts a line break between the letters of a word it does not
-    // see as one run: the letters of the text searched may have line breaks between them.
+    return text;
+}
+
+namespace {
+
+// The hits of text in a page's text. The library's text sometimes puts a line break between
+// the letters of a word it does not see as one run: the letters searched may have line breaks
+// between them.
+QList<TTextHit> findIn(const QString& pageText, const QString& text) {
     QString pattern;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (i > 0)
@@ -159,42 +189,46 @@ QList<QRectF> TPageWorker::searchPage(int page, const QString& text) {
         pattern += QRegularExpression::escape(text.mid(i, 1));
     }
     const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
-    QList<QRectF> hits;
+    QList<TTextHit> hits;
     for (auto it = expression.globalMatch(pageText); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        const QPdfSelection hit = m_document.Pdf().getSelectionAtIndex(
-            page, static_cast<int>(match.capturedStart()), static_cast<int>(match.capturedLength()));
-        QRectF box;
-        for (const QPolygonF& part : hit.bounds())
-            box = box.united(part.boundingRect());
-        if (!box.isEmpty())
-            hits.append(box);
-    }
-    if (read) {
-        std::lock_guard lock(m_mutex);
-        m_texts[static_cast<std::size_t>(page)] = pageText;
-        m_textRead[static_cast<std::size_t>(page)] = true;
+        hits.append(TTextHit{static_cast<int>(match.capturedStart()),
+                             static_cast<int>(match.capturedLength())});
     }
     return hits;
 }
 
+} // namespace
+
 void TPageWorker::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || !m_wanted.empty() || m_searchLeft > 0; });
+        const int pages = m_document.PageCount();
+        auto asked = [this, pages] {
+            return m_stop || !m_wanted.empty() || !m_placing.empty() || m_searchLeft > 0 ||
+                   m_nextSize < pages;
+        };
+        if (!asked()) {
+            if (m_readAhead && m_nextAhead < pages)
+                m_wake.wait_until(lock, m_lastAsked + READ_AHEAD_PAUSE, asked);
+            else
+                m_wake.wait(lock, asked);
+        }
         if (m_stop)
             return;
+        if (!asked() && std::chrono::steady_clock::now() < m_lastAsked + READ_AHEAD_PAUSE)
+            continue; // asked for something meanwhile: wait for the pause again
         // Renders come first: a page turn never waits for a search to end.
         if (!m_wanted.empty()) {
             auto [page, size] = m_wanted.front();
             m_wanted.pop_front();
             if (findCached(page, size) != m_cache.end())
                 continue;
-            m_rendering = true;
+            m_working = true;
             lock.unlock();
             QImage image = render(page, size);
             lock.lock();
-            m_rendering = false;
+            m_working = false;
             ++m_rendersDone;
             if (!image.isNull())
                 keep(page, std::move(image));
@@ -202,11 +236,60 @@ void TPageWorker::run() {
                 this, [this, page] { Q_EMIT Rendered(page); }, Qt::QueuedConnection);
             continue;
         }
+        if (!m_placing.empty()) {
+            Placing job = std::move(m_placing.front());
+            m_placing.pop_front();
+            m_working = true;
+            lock.unlock();
+            QList<QRectF> places;
+            for (const TTextHit& hit : job.hits) {
+                const QPdfSelection selection =
+                    m_document.Pdf().getSelectionAtIndex(job.page, hit.index, hit.length);
+                QRectF box;
+                for (const QPolygonF& part : selection.bounds())
+                    box = box.united(part.boundingRect());
+                places.append(box);
+            }
+            lock.lock();
+            m_working = false;
+            QMetaObject::invokeMethod(
+                this,
+                [this, job, places] { Q_EMIT HitsPlaced(job.search, job.page, places); },
+                Qt::QueuedConnection);
+            continue;
+        }
+        if (m_nextSize < pages) {
+            // A few sizes at a time, so that a render asked for meanwhile comes next.
+            const int first = m_nextSize;
+            const int count = std::min(32, pages - first);
+            m_nextSize += count;
+            lock.unlock();
+            QList<QSizeF> sizes;
+            for (int page = first; page < first + count; ++page)
+                sizes.append(m_document.ReadPageSize(page));
+            lock.lock();
+            QMetaObject::invokeMethod(
+                this, [this, first, sizes] { Q_EMIT SizesRead(first, sizes); },
+                Qt::QueuedConnection);
+            continue;
+        }
+        if (m_searchLeft == 0) {
+            if (!m_readAhead || m_nextAhead >= pages)
+                continue;
+            // Nothing asked for: the text of the next page not read yet.
+            const int page = m_nextAhead++;
+            if (!m_texts[static_cast<std::size_t>(page)].isNull())
+                continue;
+            lock.unlock();
+            pageText(page);
+            lock.lock();
+            continue;
+        }
         const int search = m_search;
         const int page = m_searchPage;
         const QString text = m_searchText;
         lock.unlock();
-        QList<QRectF> hits = searchPage(page, text);
+        QList<TTextHit> hits = findIn(pageText(page), text);
         lock.lock();
         if (search != m_search)
             continue; // dropped or replaced meanwhile

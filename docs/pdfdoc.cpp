@@ -16,13 +16,14 @@ std::unique_ptr<TPdfDocument> TPdfDocument::Open(std::unique_ptr<TByteSource> so
     if (doc->m_pdf->status() != QPdfDocument::Status::Ready || doc->m_pdf->pageCount() <= 0)
         return nullptr;
     const int pages = doc->m_pdf->pageCount();
-    doc->m_sizes.reserve(static_cast<std::size_t>(pages));
+    doc->m_sizes.resize(static_cast<std::size_t>(pages));
+    doc->m_known.resize(static_cast<std::size_t>(pages), false);
+    doc->m_unknownSizes = pages;
     for (int i = 0; i < pages; ++i) {
-        QSizeF size = doc->m_pdf->pagePointSize(i);
-        // A page whose size cannot be read is laid out as the one before it (or A4).
-        if (size.isEmpty())
-            size = i > 0 ? doc->m_sizes.back() : QSizeF(595, 842);
-        doc->m_sizes.push_back(size);
+        if (i < SIZES_AT_OPEN)
+            doc->SetPageSize(i, doc->ReadPageSize(i));
+        else
+            doc->m_sizes[static_cast<std::size_t>(i)] = doc->m_sizes[static_cast<std::size_t>(i - 1)];
     }
     // Opened on a helper thread, the objects still belong to the interface thread.
     if (QCoreApplication::instance() != nullptr) {
@@ -42,6 +43,33 @@ QSizeF TPdfDocument::PageSize(int page) const {
     if (page < 0 || page >= PageCount())
         return {};
     return m_sizes[static_cast<std::size_t>(page)];
+}
+
+bool TPdfDocument::SizeKnown(int page) const {
+    return page >= 0 && page < PageCount() && m_known[static_cast<std::size_t>(page)];
+}
+
+QSizeF TPdfDocument::ReadPageSize(int page) const {
+    const QSizeF size = m_pdf->pagePointSize(page);
+    // A page whose size cannot be read is laid out as A4.
+    return size.isEmpty() ? QSizeF(595, 842) : size;
+}
+
+void TPdfDocument::SetPageSize(int page, QSizeF size) {
+    if (page < 0 || page >= PageCount() || size.isEmpty())
+        return;
+    const auto i = static_cast<std::size_t>(page);
+    m_sizes[i] = size;
+    if (!m_known[i]) {
+        m_known[i] = true;
+        --m_unknownSizes;
+    }
+}
+
+QSizeF TPdfDocument::KnowPageSize(int page) {
+    if (page >= 0 && page < PageCount() && !SizeKnown(page))
+        SetPageSize(page, ReadPageSize(page));
+    return PageSize(page);
 }
 
 std::optional<TNamedDestination> TPdfDocument::NamedDestination(std::string_view name) {

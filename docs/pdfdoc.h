@@ -1,8 +1,10 @@
 // One open PDF document of the viewer: its byte source, the PDF library's document over it, the
-// page sizes (read once at the open, so that laying out pages never waits for the library) and
-// its named destinations. Open may run on any thread; afterwards the object belongs to the
-// thread that uses it, except Pdf().render and the text calls, which the PDF library serializes
-// and the page worker makes from its own thread.
+// page sizes and its named destinations. Reading the size of every page of a long manual costs
+// more than opening it, so the open reads the first pages' sizes and takes the last one read
+// for the pages after them; the real sizes come later (ReadPageSize, on the page worker's
+// thread) and go in with SetPageSize. Open may run on any thread; afterwards the object belongs
+// to the thread that uses it, except Pdf() and ReadPageSize, which the PDF library serializes
+// and the page worker calls from its own thread.
 #pragma once
 
 #include "docs/docsource.h"
@@ -26,9 +28,18 @@ public:
     TPdfDocument(const TPdfDocument&) = delete;
     TPdfDocument& operator=(const TPdfDocument&) = delete;
 
+    static constexpr int SIZES_AT_OPEN = 16;
+
     int PageCount() const { return static_cast<int>(m_sizes.size()); }
-    // The page's size in points; an empty size outside the document.
+    // The page's size in points as far as it is known; an empty size outside the document.
     QSizeF PageSize(int page) const;
+    bool SizeKnown(int page) const;
+    bool AllSizesKnown() const { return m_unknownSizes == 0; }
+    // The page's size read from the file (any thread).
+    QSizeF ReadPageSize(int page) const;
+    void SetPageSize(int page, QSizeF size);
+    // The size of page, read now when it is not known yet.
+    QSizeF KnowPageSize(int page);
     QPdfDocument& Pdf() { return *m_pdf; }
     TByteSource& Source() { return *m_source; }
 
@@ -42,6 +53,8 @@ private:
     std::unique_ptr<TSourceDevice> m_device;
     std::unique_ptr<QPdfDocument> m_pdf;
     std::vector<QSizeF> m_sizes;
+    std::vector<bool> m_known;
+    int m_unknownSizes = 0;
 };
 
 } // namespace docs

@@ -83,7 +83,10 @@ std::optional<QRectF> ParseLocation(std::string_view values, QSizeF pageSize) {
 
 TPdfView::TPdfView(std::unique_ptr<TPdfDocument> document, QWidget* parent)
     : QWidget(parent), m_document(std::move(document)),
-      m_worker(std::make_unique<TPageWorker>(*m_document)) {
+      // The text of a remote document is read only when it is searched: reading ahead would
+      // fetch the whole file.
+      m_worker(std::make_unique<TPageWorker>(*m_document, TPageCacheLimits(),
+                                             !m_document->Source().Remote())) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
 
@@ -168,12 +171,23 @@ TPdfView::TPdfView(std::unique_ptr<TPdfDocument> document, QWidget* parent)
     connect(findNext, &QToolButton::clicked, this, [this] { FindNext(false); });
     connect(closeFind, &QToolButton::clicked, this, &TPdfView::CloseFind);
     connect(m_worker.get(), &TPageWorker::Found, this,
-            [this](int search, int page, const QList<QRectF>& hits) {
+            [this](int search, int page, const QList<TTextHit>& hits) {
                 if (search != m_search)
                     return;
                 m_area->AddHits(page, hits);
                 m_area->EnsureCurrentHit();
                 updateFindStatus();
+            });
+    connect(m_worker.get(), &TPageWorker::HitsPlaced, this,
+            [this](int search, int page, const QList<QRectF>& places) {
+                if (search == m_search)
+                    m_area->PlaceHits(page, places);
+            });
+    connect(m_worker.get(), &TPageWorker::SizesRead, this,
+            [this](int first, const QList<QSizeF>& sizes) {
+                for (qsizetype i = 0; i < sizes.size(); ++i)
+                    m_document->SetPageSize(first + static_cast<int>(i), sizes[i]);
+                m_area->UpdateSizes();
             });
     connect(m_worker.get(), &TPageWorker::SearchFinished, this, [this](int search, int) {
         if (search != m_search)
@@ -195,6 +209,7 @@ TPdfView::~TPdfView() {
 bool TPdfView::Go(int page, char mode, const std::string& destination) {
     std::optional<QRectF> area;
     std::optional<TNamedDestination> named;
+    knowSize(page);
     if (!destination.empty()) {
         if (mode == MODE_DESTINATION)
             area = ParseLocation(destination, m_document->PageSize(page));
@@ -204,6 +219,7 @@ bool TPdfView::Go(int page, char mode, const std::string& destination) {
     const int target = named ? named->page : page;
     if (target < 0 || target >= m_document->PageCount())
         return false;
+    knowSize(target);
     const bool first = !m_shown;
     m_shown = true;
     // On the page first, so that a fit is the fit of that page.
@@ -225,6 +241,13 @@ bool TPdfView::Go(int page, char mode, const std::string& destination) {
         m_area->GoToPage(target);
     }
     return true;
+}
+
+void TPdfView::knowSize(int page) {
+    if (page >= 0 && page < m_document->PageCount() && !m_document->SizeKnown(page)) {
+        m_document->KnowPageSize(page);
+        m_area->UpdateSizes();
+    }
 }
 
 void TPdfView::OpenFind() {
@@ -249,9 +272,9 @@ bool TPdfView::FindOpen() const {
 void TPdfView::SetFindText(const QString& text) {
     if (m_findEdit->text() != text)
         m_findEdit->setText(text); // comes back here through textChanged
-    m_area->ClearHits();
     m_searchDone = text.isEmpty();
     m_search = m_worker->StartSearch(text, m_area->CurrentPage());
+    m_area->ClearHits(m_search);
     updateFindStatus();
 }
 

@@ -61,6 +61,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Reads the size of page now when the document does not know it yet.
+    void knowSize(int page);
     void updatePage(int page);
     void updateZoom(double zoom);
     void updateFindStatus();

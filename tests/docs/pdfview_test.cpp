@@ -9,6 +9,7 @@
 #include "docs/viewerplugin.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -102,6 +103,10 @@ TEST_F(ViewerView, ALocationIsHighlightedWhereTheManualDrawsTheComponent) {
     EXPECT_GT(shareOf(image, QRect(frame.left(), frame.top(), frame.width(), 1), QColor(220, 0, 0)),
               0.5);
     EXPECT_GT(darkShare(image, shown.toAlignedRect()), 0.02);
+
+    // A smaller window keeps the mark in view.
+    m_window->resize(420, 330);
+    EXPECT_TRUE(viewportRect().contains(area().ToViewport(highlight->first, r)));
 
     // A go-to with another location on the open document moves the mark.
     const QRectF other(100, 100, 50, 20);
@@ -207,6 +212,12 @@ TEST_F(ViewerView, FindOnTheSampleManualCountsWhatItsTextHolds) {
     const SampleManual& m = Manual();
     ASSERT_GT(m.wordCount, 0) << "poppler's pdftotext is needed to count " << m.word;
     ASSERT_EQ(m_window->ShowDocument(m.path.c_str(), 0, docs::MODE_FIT_WIDTH, nullptr), 0);
+    // While the user reads, the view reads the manual's text ahead for a search.
+    QElapsedTimer clock;
+    clock.start();
+    while (view().Worker().TextsRead() < m.pages && clock.elapsed() < 10000)
+        QTest::qWait(10);
+    EXPECT_EQ(view().Worker().TextsRead(), m.pages);
     view().OpenFind();
     view().SetFindText(QString::fromStdString(m.word));
     WaitIdle(view());
@@ -215,6 +226,7 @@ TEST_F(ViewerView, FindOnTheSampleManualCountsWhatItsTextHolds) {
     bool onDiagram = false;
     for (int i = 0; i < area().HitCount(); ++i) {
         view().FindNext();
+        WaitIdle(view()); // hits are placed once they are shown
         auto hit = area().CurrentHit();
         if (hit && hit->first == m.cctPage - 1 && m.box.adjusted(-2, -2, 2, 2).contains(hit->second))
             onDiagram = true;
@@ -273,6 +285,27 @@ TEST_F(ViewerView, ANamedDestinationDecidesThePageWhenTheDocumentHasIt) {
     ASSERT_EQ(m_window->ShowDocument(nullptr, 0, docs::MODE_FIT_WIDTH, "alpha"), 0);
     const double unit = area().logicalDpiY() / 72.0 * area().Zoom();
     EXPECT_NEAR(area().PageRect(1).top() + (842 - 700) * unit, TPageArea::MARGIN, 2);
+}
+
+TEST_F(ViewerView, ALongDocumentIsLaidOutWithItsPagesRealSizes) {
+    // The open reads the first pages' sizes; the others follow from the worker.
+    const std::string file = File("mixed.pdf");
+    std::vector<int> landscape;
+    for (int p = 20; p < 40; ++p)
+        landscape.push_back(p);
+    ASSERT_TRUE(WriteFile(file, DrawPdf(40, {{30, "thirty-one", {72, 72}}}, landscape)));
+    ASSERT_EQ(m_window->ShowDocument(file.c_str(), 30, docs::MODE_FIT_PAGE, nullptr), 0);
+    QRectF r = area().PageRect(30);
+    EXPECT_GT(r.width(), r.height()) << "the page gone to is laid out at its own size";
+    EXPECT_TRUE(viewportRect().contains(r));
+    WaitIdle(view());
+    EXPECT_TRUE(view().Document().AllSizesKnown());
+    EXPECT_EQ(area().CurrentPage(), 30);
+    EXPECT_NEAR(area().PageRect(30).top(), TPageArea::MARGIN, 1) << "the page stayed in place";
+    for (int p : {19, 20, 39}) {
+        const QRectF page = area().PageRect(p);
+        EXPECT_EQ(page.width() > page.height(), p >= 20) << p;
+    }
 }
 
 TEST_F(ViewerView, PageTurnsComeFromABoundedCacheOfImages) {

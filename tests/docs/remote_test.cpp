@@ -102,6 +102,7 @@ TEST_F(RemoteDocuments, AreShownFromTheServerAtTheirPage) {
         for (int x = page.left(); x < page.right(); x += 2)
             dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
     EXPECT_GT(dark, 20) << "the page is drawn";
+    EXPECT_EQ(view()->Worker().TextsRead(), 0) << "a remote document's text is not read ahead";
     // A go-to and a destination on the remote document work as on a local one.
     EXPECT_EQ(m_window->ShowDocument(nullptr, 39, docs::MODE_DESTINATION, "72,90,200,110,595,842"), 0);
     EXPECT_EQ(view()->Area().CurrentPage(), 39);
