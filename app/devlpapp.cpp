@@ -232,8 +232,9 @@ void vodidApp::InitInstance() {
     plat::copyField(m_ordaPath, path.readString("ORDAPath", "", sizeof m_ordaPath - 1));
 
     ShowPage(m_pages.productSearch.get());
+    // The viewer is part of the program and starts at once: no events are delivered first,
+    // since one that closed the frame before the message loop runs would be lost with it.
     if (!docs::ViewerRunning()) {
-        QApplication::processEvents();
         wait.restore();
         docs::LaunchViewer(&m_manager->PathMoniker(), nullptr);
     }

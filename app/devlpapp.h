@@ -158,6 +158,8 @@ protected:
                                                         const char* searchText);
     // A viewer page for a file that no document reference names (the help files).
     virtual std::unique_ptr<QWidget> MakeFileViewer(const std::string& path, const char* title);
+    // Whether the desktop names a program for PDF files.
+    virtual bool DesktopOpensPdf();
     // The component search on the current service manual: true with the page and the text
     // found on it.
     virtual bool RunComponentSearch(QWidget* owner, const char* manual, int& page,

@@ -354,9 +354,8 @@ void vodidApp::ShowHelp(int index) {
     }
     // The desktop's own program for PDF files when it names one; otherwise the program's own
     // viewer, so that help always opens.
-    bool shown = plat::desktopHandles("application/pdf") &&
-                 QDesktopServices::openUrl(
-                     QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(*path))));
+    bool shown = DesktopOpensPdf() && QDesktopServices::openUrl(QUrl::fromLocalFile(
+                                          QFile::decodeName(QByteArray::fromStdString(*path))));
     if (!shown) {
         QWidget* viewer = m_stack.Adopt(MakeFileViewer(*path, name.c_str()));
         shown = viewer != nullptr && ShowPage(viewer);
@@ -368,6 +367,10 @@ void vodidApp::ShowHelp(int index) {
     m_lastHelp = index;
     if (controlbar != nullptr)
         controlbar->StartToolTipPause();
+}
+
+bool vodidApp::DesktopOpensPdf() {
+    return plat::desktopHandles("application/pdf");
 }
 
 std::unique_ptr<QWidget> vodidApp::MakeFileViewer(const std::string& path, const char* title) {

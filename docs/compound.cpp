@@ -53,8 +53,9 @@ TCompoundViewer::TCompoundViewer(QWidget* parent, Document document,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
     if (m_outline && m_outline->Length() > 0) {
-        m_outlinePane = new TLocalTocViewer(m_splitter, m_outline.get(),
-                                            [this](int page, char mode) { GoTo(page, mode, nullptr); });
+        m_outlinePane =
+            new TLocalTocViewer(m_splitter, m_outline.get(),
+                                [this](int page, char mode) { GoTo(page, mode, nullptr); });
         m_outlinePane->setFrameShape(QFrame::Box);
     }
     m_documentPane = new TExternWindow(m_splitter, pathSource);
@@ -70,8 +71,7 @@ TCompoundViewer::TCompoundViewer(QWidget* parent, Document document,
              [this](fw::TCommandEnabler& ce) { ce.enable(m_outlinePane != nullptr); });
     onCommand(CM_COMPONENT_SEARCH, [this] { SearchComponent(); });
     onEnable(CM_COMPONENT_SEARCH, [this](fw::TCommandEnabler& ce) {
-        ce.enable(m_document.componentSearch && !m_document.key.empty() &&
-                  m_components != nullptr);
+        ce.enable(m_document.componentSearch && !m_document.key.empty() && m_components != nullptr);
     });
     onCommand(CM_ANNOTATE, [this] {
         PublishKey();

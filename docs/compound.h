@@ -36,9 +36,9 @@ public:
     static constexpr double OUTLINE_SHARE = 0.3;
 
     struct Document {
-        std::string file;      // the local file name or the remote name ":1:<disc>:<path>"
-        std::string title;     // the window's caption: the page title in the title band
-        std::string key;       // the document's key, the annotation item (11 characters)
+        std::string file;        // the local file name or the remote name ":1:<disc>:<path>"
+        std::string title;       // the window's caption: the page title in the title band
+        std::string key;         // the document's key, the annotation item (11 characters)
         char annotationKind = 0; // the notes' item kind, '0'-'9'; 0 for none
         bool componentSearch = false;
     };

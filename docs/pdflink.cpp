@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace docs {
 namespace {
@@ -122,8 +123,7 @@ int TExternWindow::ShowDocument(const char* file, int page, char mode, const cha
     if (name) {
         const TPayload payload = PackPayload(page, mode, *name);
         const fw::CopyDataRecord record{withFile ? CMD_OPEN : CMD_GOTO,
-                                        static_cast<std::uint32_t>(payload.size()),
-                                        payload.data()};
+                                        static_cast<std::uint32_t>(payload.size()), payload.data()};
         reply = fw::SendCopyData(viewer, this, record);
     }
     if (reply != 0) {
@@ -217,7 +217,13 @@ int LaunchViewer(TPathMonikerAbstract* pathSource, QWidget* owner) {
     auto needDisc = [&] {
         if (!haveDisc && pathSource != nullptr) {
             char root[260];
-            haveDisc = pathSource->GetPath(root, sizeof root);
+            // A path source that finds no disc of the set at all says so by an exception
+            // (remote mode without local discs): that is no disc here, not the end of the run.
+            try {
+                haveDisc = pathSource->GetPath(root, sizeof root);
+            } catch (const std::exception&) {
+                haveDisc = false;
+            }
         }
         return haveDisc;
     };

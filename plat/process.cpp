@@ -29,7 +29,8 @@ std::vector<char*> argvOf(const std::vector<std::string>& args) {
 
 bool isExecutable(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 } // namespace
@@ -44,7 +45,8 @@ std::optional<std::string> findExecutable(const std::string& name) {
     std::size_t pos = 0;
     while (pos <= dirs.size()) {
         std::size_t colon = dirs.find(':', pos);
-        std::string dir = dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        std::string dir =
+            dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
         std::string candidate = dir.empty() ? std::string(1, '.') : dir;
         candidate += '/';
         candidate += name;
@@ -121,8 +123,10 @@ ProcessResult runProcess(const std::vector<std::string>& args, int timeoutMs, st
                 char buffer[4096];
                 ssize_t n = ::read(out[0], buffer, sizeof buffer);
                 if (n > 0) {
-                    std::size_t room = maxOutput > result.output.size() ? maxOutput - result.output.size() : 0;
-                    result.output.append(buffer, std::min<std::size_t>(room, static_cast<std::size_t>(n)));
+                    std::size_t room =
+                        maxOutput > result.output.size() ? maxOutput - result.output.size() : 0;
+                    result.output.append(buffer,
+                                         std::min<std::size_t>(room, static_cast<std::size_t>(n)));
                 } else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
                     open = false;
                 }
@@ -139,8 +143,10 @@ ProcessResult runProcess(const std::vector<std::string>& args, int timeoutMs, st
             int flags = ::fcntl(out[0], F_GETFL);
             ::fcntl(out[0], F_SETFL, flags | O_NONBLOCK);
             while (open && (n = ::read(out[0], buffer, sizeof buffer)) > 0) {
-                std::size_t room = maxOutput > result.output.size() ? maxOutput - result.output.size() : 0;
-                result.output.append(buffer, std::min<std::size_t>(room, static_cast<std::size_t>(n)));
+                std::size_t room =
+                    maxOutput > result.output.size() ? maxOutput - result.output.size() : 0;
+                result.output.append(buffer,
+                                     std::min<std::size_t>(room, static_cast<std::size_t>(n)));
             }
         }
     }

@@ -138,6 +138,9 @@ TEST_F(EndToEnd, RemoteDataComeFromTheServer) {
     ASSERT_TRUE(ini.writeString("Remote Access", "PROTOCOL", "ncacn_ip_tcp"));
     ASSERT_TRUE(ini.writeString("Remote Access", "HOST", "127.0.0.1"));
     ASSERT_TRUE(ini.writeString("Remote Access", "PORT", server.portText()));
+    // The workstation has run on its discs before, which installed its document viewer.
+    WriteScript("quit\n");
+    ASSERT_TRUE(runProgram(Script(), m_ini.path(), sampleDiscs(), m_data.path()).finished);
     WriteScript("report " + m_dir.file("report.txt") + "\nquit\n");
     // No local discs: every record comes from the server.
     TempDir noLocalDiscs;

@@ -194,6 +194,14 @@ std::unique_ptr<QWidget> TestApp::MakeDocumentViewer(const std::string& path, co
     return viewer;
 }
 
+std::unique_ptr<QWidget> TestApp::MakeFileViewer(const std::string& path, const char* title) {
+    opened.push_back(path);
+    auto viewer = std::make_unique<TestViewer>(title);
+    viewer->path = path;
+    lastViewer = viewer.get();
+    return viewer;
+}
+
 int TestApp::ChooseFromList(QWidget*, const std::vector<std::string>& lines) {
     listShown = lines;
     return listChoice;

@@ -80,6 +80,8 @@ public:
     // A data manager of the test's choosing; the run's own kind when none.
     std::function<std::unique_ptr<TDataManagerAbstract>()> managerFactory;
     int listChoice = -1;
+    // Whether the desktop has a program for PDF files; the help shows in a file viewer else.
+    bool desktopPdf = true;
     std::vector<std::string> listShown;
 
 protected:
@@ -90,6 +92,8 @@ protected:
                                                 const char* title, const char* tocName, int page,
                                                 const char* searchText) override;
     int ChooseFromList(QWidget* owner, const std::vector<std::string>& lines) override;
+    std::unique_ptr<QWidget> MakeFileViewer(const std::string& path, const char* title) override;
+    bool DesktopOpensPdf() override { return desktopPdf; }
 };
 
 // A test with its own settings directory (TECORA_INI_DIR), the data set as the engine's

@@ -432,6 +432,20 @@ TEST_F(ShellTest, HelpOpensTheCurrentDiscsFileOrBeeps) {
     EXPECT_EQ(desktop.paths.size(), 1u);
     EXPECT_EQ(plat::beepCount(), 1);
     EXPECT_EQ(app.m_lastHelp, 0);
+
+    // A desktop without a program for PDF files: the help shows in the program's own viewer,
+    // a transient page that going back removes.
+    app.desktopPdf = false;
+    app.Send(2001);
+    EXPECT_EQ(desktop.paths.size(), 1u);
+    EXPECT_EQ(app.opened, std::vector<std::string>{Discs()[0] + "/Help/TECORAE.PDF"});
+    ASSERT_NE(app.lastViewer, nullptr);
+    EXPECT_EQ(app.CurrentPage(), app.lastViewer.data());
+    EXPECT_EQ(app.ClientLevel(), 2);
+    EXPECT_EQ(plat::beepCount(), 1);
+    app.Send(6001);
+    DeliverDeletes();
+    EXPECT_EQ(app.lastViewer, nullptr);
 }
 
 TEST_F(ShellTest, GoToElementDispatchesByKind) {
