@@ -23,8 +23,11 @@
 #include "pages/repair/srchsis.h"
 #include "pages/repair/tsgdlg.h"
 #include "plat/check.h"
+#include "plat/paths.h"
 #include "plat/profile.h"
 #include "plat/util.h"
+#include "remote/setupdlg.h"
+#include "remote/syssettings.h"
 #include "resources/ids.h"
 
 #include <cstdlib>
@@ -238,6 +241,11 @@ void vodidApp::InitInstance() {
         wait.restore();
         docs::LaunchViewer(&m_manager->PathMoniker(), nullptr);
     }
+    // A viewer installed after the settings were last saved has not yet been told the server
+    // it reads remote documents from: it is told now, as the setup sheet tells it.
+    if (std::optional<std::string> viewer = ViewerDirectory();
+        viewer && !plat::fileExists(PluginSettingsPath(*viewer)))
+        SavePluginSettings(m_settings, *viewer);
     wait.restore();
 }
 

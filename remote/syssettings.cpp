@@ -54,7 +54,8 @@ TSystemSettings::TSystemSettings() {
 void LoadSystemSettings(TSystemSettings& settings, const std::string& iniPath) {
     plat::ProfileFile ini(iniPath);
     for (const TextKey& k : kTextKeys)
-        plat::copyBounded(k.field(settings), k.width, ini.readString(k.section, k.key, "", k.width - 1));
+        plat::copyBounded(k.field(settings), k.width,
+                          ini.readString(k.section, k.key, "", k.width - 1));
     settings.misc.beep = ini.readInt(kSettings, "BEEP", 1);
 }
 
@@ -73,12 +74,17 @@ bool SaveSystemSettings(const TSystemSettings& constSettings, const std::string&
             ok = ini.writeInt(kSettings, "BEEP", settings.misc.beep) && ok;
         ok = ini.writeString(k.section, k.key, text(k.field(settings), k.width)) && ok;
     }
-    if (!pluginDirectory.empty()) {
-        plat::makeDirectories(plat::joinPath(pluginDirectory, "PLUG_INS"));
-        plat::ProfileFile plugin(PluginSettingsPath(pluginDirectory));
-        ok = plugin.writeString(kRemote, "PROTOCOL", text(settings.remote.protocol, 255)) && ok;
-        ok = plugin.writeString(kRemote, "HOST", text(settings.remote.host, 255)) && ok;
-        ok = plugin.writeString(kRemote, "PORT", text(settings.remote.port, 255)) && ok;
-    }
+    if (!pluginDirectory.empty())
+        ok = SavePluginSettings(settings, pluginDirectory) && ok;
+    return ok;
+}
+
+bool SavePluginSettings(const TSystemSettings& constSettings, const std::string& pluginDirectory) {
+    auto& settings = const_cast<TSystemSettings&>(constSettings);
+    plat::makeDirectories(plat::joinPath(pluginDirectory, "PLUG_INS"));
+    plat::ProfileFile plugin(PluginSettingsPath(pluginDirectory));
+    bool ok = plugin.writeString(kRemote, "PROTOCOL", text(settings.remote.protocol, 255));
+    ok = plugin.writeString(kRemote, "HOST", text(settings.remote.host, 255)) && ok;
+    ok = plugin.writeString(kRemote, "PORT", text(settings.remote.port, 255)) && ok;
     return ok;
 }

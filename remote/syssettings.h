@@ -61,3 +61,6 @@ bool SaveSystemSettings(const TSystemSettings& settings, const std::string& iniP
 
 // The plug-in's settings file for a viewer directory.
 std::string PluginSettingsPath(const std::string& pluginDirectory);
+// Writes PROTOCOL, HOST and PORT of the record into that file (making its folder); false when
+// it could not be written.
+bool SavePluginSettings(const TSystemSettings& settings, const std::string& pluginDirectory);

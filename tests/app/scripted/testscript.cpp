@@ -12,6 +12,7 @@
 #include "plat/qt/cp1252.h"
 #include "ui/listviewer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -325,6 +326,10 @@ void runSteps() {
         } else if (step.verb == "report") {
             fw::updateCommandUi();
             report(*app, arg);
+        } else if (step.verb == "wait") {
+            // Lets the program work for a while (a document's pages render off the loop).
+            QTimer::singleShot(std::max(0, std::atoi(arg.c_str())), qApp, runSteps);
+            return;
         } else if (step.verb == "quit") {
             app->Frame()->close();
             return;

@@ -21,6 +21,7 @@
 //                                  data mode, the user, the title band's model, the
 //                                  annotation image and the beeps so far, one "key=value"
 //                                  per line
+//   wait <ms>                      lets the program run on for that long
 //   quit                           closes the frame
 // Buttons and the annotation indicator are brought up to date before a picture or a report.
 // Pictures go to $TECORA_TEST_SHOTS/<name>.png. Message boxes are written to standard error and
