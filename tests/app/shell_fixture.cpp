@@ -214,6 +214,8 @@ void ShellTest::SetUp() {
     ASSERT_TRUE(m_dir.ok());
     ::setenv("TECORA_INI_DIR", m_dir.path().c_str(), 1);
     ::setenv("KORDATA_CONFIG", "", 1);
+    // The document viewer installs itself in the test's own data directory.
+    ::setenv("XDG_DATA_HOME", m_dir.file("data").c_str(), 1);
     // An empty tips path means the working directory: keep the notes a run makes there.
     m_oldCwd = QDir::currentPath().toStdString();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(m_dir.path())));

@@ -7,6 +7,7 @@
 #include "app/titleband.h"
 #include "data/datamgr.h"
 #include "data/docref.h"
+#include "docs/pdflink.h"
 #include "fw/msgbox.h"
 #include "fw/propsheet.h"
 #include "notes/notetree.h"
@@ -52,6 +53,26 @@ public Q_SLOTS:
 };
 
 } // namespace
+
+TEST_F(ShellTest, TheStartLaunchesTheViewerAndTellsItTheServer) {
+    WriteUser();
+    plat::ProfileFile ini(IniPath());
+    ASSERT_TRUE(ini.writeString("Remote Access", "PROTOCOL", "ncacn_ip_tcp"));
+    ASSERT_TRUE(ini.writeString("Remote Access", "HOST", "kordata.example"));
+    ASSERT_TRUE(ini.writeString("Remote Access", "PORT", "1017"));
+    StartApp();
+    EXPECT_TRUE(docs::ViewerRunning());
+    // Installed now, after the settings were saved: it learns the server from them.
+    plat::ProfileFile plugin(m_dir.file("data") + "/tecora/reader/PLUG_INS/QZLKOR32.INI");
+    EXPECT_EQ(plugin.readString("Remote Access", "HOST"), "kordata.example");
+    EXPECT_EQ(plugin.readString("Remote Access", "PORT"), "1017");
+    // A file the setup sheet wrote is not overwritten at the next start.
+    ASSERT_TRUE(plugin.writeString("Remote Access", "HOST", "other.example"));
+    m_app.reset();
+    EXPECT_FALSE(docs::ViewerRunning());
+    StartApp();
+    EXPECT_EQ(plugin.readString("Remote Access", "HOST"), "other.example");
+}
 
 TEST_F(ShellTest, StartsOnTheProductSearchPageOfDiscOne) {
     WriteUser();

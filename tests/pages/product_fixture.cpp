@@ -256,6 +256,8 @@ void ProductTest::SetUp() {
     ASSERT_TRUE(m_dir.ok());
     ::setenv("TECORA_INI_DIR", m_dir.path().c_str(), 1);
     ::setenv("KORDATA_CONFIG", "", 1);
+    // The document viewer installs itself in the test's own data directory.
+    ::setenv("XDG_DATA_HOME", m_dir.file("data").c_str(), 1);
     std::string list = Discs()[0] + ":" + Discs()[1];
     ::setenv("KORDATA_DISCS", list.c_str(), 1);
     WriteIni("Settings", "USERNAME", "Anna Berg");
