@@ -2,6 +2,7 @@
 
 #include "app/mainframe.h"
 #include "data/datamgr.h"
+#include "docs/pdflink.h"
 #include "engine/builder.h"
 #include "fw/command.h"
 #include "fw/dialog.h"
@@ -300,6 +301,17 @@ ProductApp& ProductTest::StartApp() {
     EXPECT_TRUE(m_app->Start()) << (m_messages.empty() ? "" : m_messages.back());
     Settle();
     return *m_app;
+}
+
+void ProductTest::InstallViewer() {
+    struct Disc : TPathMonikerAbstract {
+        bool GetPath(char* buffer, std::size_t maximum) override {
+            plat::copyBounded(buffer, maximum, Discs()[0] + "/");
+            return true;
+        }
+    } disc;
+    ASSERT_EQ(docs::LaunchViewer(&disc, nullptr), 0);
+    docs::StopViewer();
 }
 
 ProductABCDialog& ProductTest::Search() {

@@ -70,6 +70,9 @@ protected:
     void WriteIni(const std::string& section, const std::string& key, const std::string& value);
     std::string ReadIni(const std::string& section, const std::string& key);
     ProductApp& StartApp();
+    // Installs the document viewer in the test's data directory from disc 1, as a run on the
+    // local discs does, and stops it again.
+    void InstallViewer();
 
     ProductApp& App() { return *m_app; }
     ProductABCDialog& Search();

@@ -33,6 +33,8 @@ protected:
         WriteIni("Remote Access", "PROTOCOL", "ncacn_ip_tcp");
         WriteIni("Remote Access", "HOST", "127.0.0.1");
         WriteIni("Remote Access", "PORT", server->portText());
+        // The workstation's viewer was installed by an earlier run on its discs.
+        InstallViewer();
         m_app = std::make_unique<ProductApp>();
         m_app->m_dataMode = DATA_REMOTE;
         ASSERT_TRUE(m_app->Start());
