@@ -470,6 +470,15 @@ void TTOCViewer::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_End:
         SetCurrent(m.PrevShown(m.Length()), false);
         break;
+    case Qt::Key_Right:
+        // As in every tree: right opens a closed branch, left closes an open one.
+        if (m.Expand(m_current, false))
+            afterTreeChange();
+        break;
+    case Qt::Key_Left:
+        if (m.Collapse(m_current))
+            afterTreeChange();
+        break;
     case Qt::Key_Plus:
         if (!keypad)
             return QAbstractScrollArea::keyPressEvent(e);

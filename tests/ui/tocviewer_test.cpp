@@ -194,6 +194,15 @@ TEST_F(TocViewerTest, KeysOpenCloseAndMove) {
     key(Qt::Key_Minus); // the minus of the main keyboard does not close
     key(Qt::Key_PageDown);
     EXPECT_EQ(viewer->GetCurrent(), 9);
+    // Right and left open and close a branch, as in any tree.
+    viewer->SetCurrent(1, true);
+    key(Qt::Key_Right);
+    EXPECT_EQ(toc.shownTexts(), "Front Service Safety Adjust Parts Diagrams Index");
+    key(Qt::Key_Right); // open already: nothing more
+    EXPECT_EQ(toc.shownTexts(), "Front Service Safety Adjust Parts Diagrams Index");
+    key(Qt::Key_Left);
+    EXPECT_EQ(toc.shownTexts(), kTop);
+    EXPECT_EQ(viewer->GetCurrent(), 1);
 }
 
 TEST_F(TocViewerTest, CtrlClickOnTheGlyphOpensAllDescendants) {
