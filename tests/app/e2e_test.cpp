@@ -193,3 +193,53 @@ TEST(ShippingProgram, CarriesNoTestScript) {
     EXPECT_NE(programBytes("tecora-scripted").find("TECORA_TEST_SCRIPT"), std::string::npos);
     EXPECT_EQ(programBytes("tecora").find("TECORA_TEST_SCRIPT"), std::string::npos);
 }
+
+TEST_F(EndToEnd, ATechnicianReadsTheServiceManualFindsAComponentAndGoesBack) {
+    ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
+    plat::ProfileFile ini(m_ini.path() + "/KORA.INI");
+    ASSERT_TRUE(ini.writeString("Settings", "USERNAME", "Anna Berg"));
+    ASSERT_TRUE(ini.writeString("Settings", "ACCOUNT", "40-1177"));
+    auto report = [&](const char* name) { return "report " + m_dir.file(name) + "\n"; };
+    WriteScript("type 2025 KT-1410\n"
+                "key F7\n"
+                "wait 300\n" +
+                report("manual") +
+                // Down to the disassembly chapter, open it, choose its first section.
+                "key Down\nkey Down\nkey Down\nkey Down\nkey Right\nkey Down\nkey Return\n"
+                "wait 300\n" +
+                report("section") +
+                "fill 7044 2178 Q801\n"
+                "press 7044 1\n"
+                "key F8\n"
+                "wait 300\n" +
+                report("component") + "command 6001\n" + report("back") +
+                "command 4020\n"
+                "wait 300\n" +
+                report("connections") + "command 6001\n" + report("again") + "quit\n");
+    Outcome out = runProgram(Script(), m_ini.path(), sampleDiscs(), m_data.path());
+    ASSERT_TRUE(out.finished) << out.errors;
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    EXPECT_EQ(out.errors.find("message:"), std::string::npos) << out.errors;
+    EXPECT_EQ(out.errors.find("script:"), std::string::npos) << out.errors;
+
+    // F7: the manual of the model, a page above the product search, nothing refused.
+    auto manual = readReport(m_dir.file("manual"));
+    EXPECT_EQ(manual["title"], "S100001A1");
+    EXPECT_EQ(manual["level"], "2");
+    EXPECT_EQ(manual["model"], "KT-1410");
+    for (const char* name : {"section", "component"}) {
+        auto r = readReport(m_dir.file(name));
+        EXPECT_EQ(r["title"], "S100001A1") << name;
+        EXPECT_EQ(r["level"], "2") << name;
+        EXPECT_EQ(r["beeps"], "0") << name;
+    }
+    // Going back removes the viewer; a connection document opens in a viewer of its own.
+    EXPECT_EQ(readReport(m_dir.file("back"))["title"], "Product Search");
+    EXPECT_EQ(readReport(m_dir.file("back"))["level"], "1");
+    auto connections = readReport(m_dir.file("connections"));
+    EXPECT_EQ(connections["title"], "Connections");
+    EXPECT_EQ(connections["level"], "2");
+    auto again = readReport(m_dir.file("again"));
+    EXPECT_EQ(again["level"], "1");
+    EXPECT_EQ(again["beeps"], "0");
+}
