@@ -77,17 +77,20 @@ void TPageArea::layoutPages() {
 }
 
 void TPageArea::UpdateSizes() {
+    // The current page keeps its place in the viewport; pages before it may have moved it.
     const int page = CurrentPage();
     const int gone = m_goneTo;
-    const double ppp = pixelsPerPoint();
-    const double into = (verticalScrollBar()->value() - m_tops[static_cast<std::size_t>(page)]) / ppp;
+    const int v = verticalScrollBar()->value(), h = horizontalScrollBar()->value();
+    const QRectF before = PageRect(page).translated(h, v); // in the content
     layoutPages();
-    if (gone >= 0) {
-        GoToPage(gone);
-        return;
-    }
-    verticalScrollBar()->setValue(
-        static_cast<int>(std::lround(m_tops[static_cast<std::size_t>(page)] + into * ppp)));
+    const QRectF after = PageRect(page).translated(horizontalScrollBar()->value(),
+                                                   verticalScrollBar()->value());
+    verticalScrollBar()->setValue(v + static_cast<int>(std::lround(after.top() - before.top())));
+    horizontalScrollBar()->setValue(h +
+                                    static_cast<int>(std::lround(after.left() - before.left())));
+    if (gone >= 0)
+        m_goneTo = gone;
+    reportPage();
 }
 
 QRectF TPageArea::PageRect(int page) const {

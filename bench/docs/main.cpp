@@ -148,7 +148,8 @@ void TurnCached(benchmark::State& state, const Manual& m) {
     state.counters["misses"] = misses;
 }
 
-// The view jumps 100 pages on (round the end of a shorter manual) and shows the page rendered.
+// The view jumps 100 pages on (round the end of a shorter manual) and paints the page
+// rendered.
 void Jump100(benchmark::State& state, const Manual& m) {
     QWidget window;
     window.resize(1300, 1200);
@@ -158,21 +159,22 @@ void Jump100(benchmark::State& state, const Manual& m) {
     view->Go(0, 0, {});
     docs::TPageArea& area = view->Area();
     docs::TPageWorker& worker = view->Worker();
+    QImage frame(area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     const int pages = view->Document().PageCount();
     int from = 0;
     for (auto _ : state) {
         state.PauseTiming();
         area.GoToPage(from);
-        area.viewport()->repaint();
+        area.viewport()->render(&frame);
         waitFor([&] { return !worker.Busy(); });
         const int target = (from + 100) % pages;
         const QSize size = screenSize(view->Document(), target);
         state.ResumeTiming();
         const auto start = Clock::now();
         area.GoToPage(target);
-        area.viewport()->repaint();
+        area.viewport()->render(&frame); // asks for the page
         waitFor([&] { return !worker.Image(target, size).isNull(); });
-        area.viewport()->repaint();
+        area.viewport()->render(&frame);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         from = (from + 37) % pages;
     }

@@ -306,6 +306,21 @@ TEST_F(ViewerView, ALongDocumentIsLaidOutWithItsPagesRealSizes) {
         const QRectF page = area().PageRect(p);
         EXPECT_EQ(page.width() > page.height(), p >= 20) << p;
     }
+
+    // A marked place stays where it is shown when the sizes of pages before it change (in a
+    // window lower than the page, so that the place is not in view with the page's top).
+    m_window->resize(900, 400);
+    ASSERT_EQ(m_window->ShowDocument(file.c_str(), 30, docs::MODE_DESTINATION,
+                                     "700,500,760,520,842,595"),
+              0);
+    WaitIdle(view());
+    ASSERT_TRUE(area().Highlight());
+    const QRectF shown = area().ToViewport(30, area().Highlight()->second);
+    EXPECT_TRUE(viewportRect().contains(shown));
+    view().Document().SetPageSize(5, QSizeF(1200, 1600));
+    area().UpdateSizes();
+    EXPECT_TRUE(near(area().ToViewport(30, area().Highlight()->second), shown, 1));
+    EXPECT_EQ(area().CurrentPage(), 30);
 }
 
 TEST_F(ViewerView, PageTurnsComeFromABoundedCacheOfImages) {
