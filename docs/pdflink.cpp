@@ -122,8 +122,7 @@ int TExternWindow::ShowDocument(const char* file, int page, char mode, const cha
     if (name) {
         const TPayload payload = PackPayload(page, mode, *name);
         const fw::CopyDataRecord record{withFile ? CMD_OPEN : CMD_GOTO,
-                                        static_cast<std::uint32_t>(payload.size()),
-                                        payload.data()};
+                                        static_cast<std::uint32_t>(payload.size()), payload.data()};
         reply = fw::SendCopyData(viewer, this, record);
     }
     if (reply != 0) {

@@ -120,18 +120,30 @@ void PopplerPerPage(benchmark::State& state, const Manual& m) {
     }
 }
 
+// The viewer's view of a manual in a window of a screen's size, at 100 %, at its first page,
+// and a frame of its pages to paint into.
+struct ScreenView {
+    explicit ScreenView(const Manual& m) {
+        window.resize(1300, 1200);
+        view = new docs::TPdfView(open(m), &window);
+        view->resize(window.size());
+        window.show();
+        view->Go(0, 0, {});
+        frame = QImage(view->Area().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    QWidget window;
+    docs::TPdfView* view = nullptr; // owned by the window
+    QImage frame;
+};
+
 // The view on the screen at 100 %: a turn to the next page, which the view rendered ahead, and
 // the frame painted.
 void TurnCached(benchmark::State& state, const Manual& m) {
-    QWidget window;
-    window.resize(1300, 1200);
-    auto* view = new docs::TPdfView(open(m), &window);
-    view->resize(window.size());
-    window.show();
-    view->Go(0, 0, {});
+    ScreenView screen(m);
+    docs::TPdfView* view = screen.view;
     docs::TPageArea& area = view->Area();
     docs::TPageWorker& worker = view->Worker();
-    QImage frame(area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage& frame = screen.frame;
     int misses = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -151,15 +163,11 @@ void TurnCached(benchmark::State& state, const Manual& m) {
 // The view jumps 100 pages on (round the end of a shorter manual) and paints the page
 // rendered.
 void Jump100(benchmark::State& state, const Manual& m) {
-    QWidget window;
-    window.resize(1300, 1200);
-    auto* view = new docs::TPdfView(open(m), &window);
-    view->resize(window.size());
-    window.show();
-    view->Go(0, 0, {});
+    ScreenView screen(m);
+    docs::TPdfView* view = screen.view;
     docs::TPageArea& area = view->Area();
     docs::TPageWorker& worker = view->Worker();
-    QImage frame(area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage& frame = screen.frame;
     const int pages = view->Document().PageCount();
     int from = 0;
     for (auto _ : state) {
