@@ -257,7 +257,9 @@ void TPageWorker::run() {
                 Qt::QueuedConnection);
             continue;
         }
-        if (m_nextSize < pages) {
+        // Sizes and a search take turns, so that neither waits long for the other.
+        m_sizesTurn = !m_sizesTurn;
+        if (m_nextSize < pages && (m_sizesTurn || m_searchLeft == 0)) {
             // A few sizes at a time, so that a render asked for meanwhile comes next.
             const int first = m_nextSize;
             const int count = std::min(32, pages - first);

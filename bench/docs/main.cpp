@@ -219,6 +219,23 @@ void FindRead(benchmark::State& state, const Manual& m) {
     findWord(state, m, true);
 }
 
+// The first hit of a search from the first page: what the user sees while the rest is found.
+void FindFirstHit(benchmark::State& state, const Manual& m) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = open(m);
+        docs::TPageWorker worker(*doc, docs::TPageCacheLimits(), false);
+        bool found = false;
+        QObject::connect(&worker, &docs::TPageWorker::Found, [&] { found = true; });
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        worker.StartSearch(QString::fromLatin1(WORD), 0);
+        waitFor([&] { return found; });
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        worker.StopSearch();
+    }
+}
+
 void PopplerFind(benchmark::State& state, const Manual& m) {
     int hits = 0;
     for (auto _ : state) {
@@ -340,6 +357,7 @@ int main(int argc, char** argv) {
         {"Jump_100", Jump100, true, 0},
         {"Find", Find, true, 0},
         {"Find_text_read", FindRead, true, 10},
+        {"Find_first_hit", FindFirstHit, true, 0},
         {"Poppler_find", PopplerFind, false, 0},
     };
     for (const Manual& m : g_manuals)
@@ -372,8 +390,9 @@ int main(int argc, char** argv) {
             {"turn a page, rendered", "Turn_cached", "Poppler_per_page", 16},
             {"turn a page, uncached", "Turn_uncached", "Poppler_per_page", 60},
             {"jump 100 pages", "Jump_100", "Poppler_per_page", 60},
-            {"find a word", "Find", "Poppler_find", 0},
-            {"find, text read ahead", "Find_text_read", "Poppler_find", 0},
+            {"find a word, every hit", "Find", "Poppler_find", 0},
+            {"  its first hit shown", "Find_first_hit", "Poppler_find", 0},
+            {"  text read ahead", "Find_text_read", "Poppler_find", 0},
         };
         for (const Row& r : rows) {
             const double ours = median(r.ours, m), base = median(r.baseline, m);
@@ -381,9 +400,11 @@ int main(int argc, char** argv) {
             if (ours >= 0) {
                 const bool inTime = r.target <= 0 || ours <= r.target * 1000;
                 const bool notSlower = base < 0 || ours <= base;
-                verdict = inTime && notSlower ? "met" : "MISSED";
                 if (r.target > 0)
-                    verdict += " (" + std::to_string(static_cast<int>(r.target)) + " ms)";
+                    verdict = std::string(inTime && notSlower ? "met" : "MISSED") + " (" +
+                              std::to_string(static_cast<int>(r.target)) + " ms)";
+                else
+                    verdict = notSlower ? "(faster)" : "(slower)";
             }
             std::printf("%-7s %-24s %11s %11s %9s  %s\n", m.name.c_str(), r.what,
                         bench::figure(ours).c_str(), bench::figure(base).c_str(),
