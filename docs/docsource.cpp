@@ -181,7 +181,8 @@ bool TRemoteDocument::fetch(std::int64_t first, std::int64_t count, Failure* why
         const std::int64_t index = (at + offset) / block;
         const std::int64_t length =
             std::min<std::int64_t>(block, static_cast<std::int64_t>(body.size()) - offset);
-        keep(index, body.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+        keep(index,
+             body.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
     }
     return true;
 }

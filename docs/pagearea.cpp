@@ -19,8 +19,8 @@
 namespace docs {
 namespace {
 
-constexpr double ZOOM_STEPS[] = {0.1, 0.25, 0.33, 0.5,  0.67, 0.75, 0.9, 1.0, 1.1, 1.25,
-                                 1.5, 1.75, 2.0,  2.5,  3.0,  4.0,  5.0, 6.4, 8.0};
+constexpr double ZOOM_STEPS[] = {0.1, 0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1.0, 1.1, 1.25,
+                                 1.5, 1.75, 2.0,  2.5, 3.0,  4.0,  5.0, 6.4, 8.0};
 constexpr int KEY_STEP = 40; // pixels of an arrow key, and the overlap of a page key
 
 const QColor BACKGROUND(128, 128, 128);
@@ -65,8 +65,8 @@ void TPageArea::layoutPages() {
     m_contentWidth = widest + 2 * MARGIN;
     m_contentHeight = y;
     const QSize view = viewport()->size();
-    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(m_contentHeight)) -
-                                                     view.height()));
+    verticalScrollBar()->setRange(
+        0, std::max(0, static_cast<int>(std::ceil(m_contentHeight)) - view.height()));
     verticalScrollBar()->setPageStep(std::max(1, view.height() - KEY_STEP));
     verticalScrollBar()->setSingleStep(KEY_STEP);
     horizontalScrollBar()->setRange(
@@ -77,17 +77,20 @@ void TPageArea::layoutPages() {
 }
 
 void TPageArea::UpdateSizes() {
+    // The current page keeps its place in the viewport; pages before it may have moved it.
     const int page = CurrentPage();
     const int gone = m_goneTo;
-    const double ppp = pixelsPerPoint();
-    const double into = (verticalScrollBar()->value() - m_tops[static_cast<std::size_t>(page)]) / ppp;
+    const int v = verticalScrollBar()->value(), h = horizontalScrollBar()->value();
+    const QRectF before = PageRect(page).translated(h, v); // in the content
     layoutPages();
-    if (gone >= 0) {
-        GoToPage(gone);
-        return;
-    }
-    verticalScrollBar()->setValue(
-        static_cast<int>(std::lround(m_tops[static_cast<std::size_t>(page)] + into * ppp)));
+    const QRectF after =
+        PageRect(page).translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    verticalScrollBar()->setValue(v + static_cast<int>(std::lround(after.top() - before.top())));
+    horizontalScrollBar()->setValue(h +
+                                    static_cast<int>(std::lround(after.left() - before.left())));
+    if (gone >= 0)
+        m_goneTo = gone;
+    reportPage();
 }
 
 QRectF TPageArea::PageRect(int page) const {
@@ -147,8 +150,8 @@ void TPageArea::GoToPage(int page) {
     if (PageCount() == 0)
         return;
     page = std::clamp(page, 0, PageCount() - 1);
-    verticalScrollBar()->setValue(
-        static_cast<int>(m_tops[static_cast<std::size_t>(page)]) - MARGIN);
+    verticalScrollBar()->setValue(static_cast<int>(m_tops[static_cast<std::size_t>(page)]) -
+                                  MARGIN);
     // Across, the page is in the middle, or at the left when it is wider than the view.
     const QRectF r = PageRect(page);
     const double across = std::max<double>(MARGIN, (viewport()->width() - r.width()) / 2);
@@ -288,8 +291,8 @@ void TPageArea::ShowPoint(int page, QPointF point) {
         return;
     GoToPage(page);
     const QRectF r = ToViewport(page, QRectF(point, QSizeF(0, 0)));
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
-                                    static_cast<int>(r.left()) - MARGIN);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + static_cast<int>(r.left()) -
+                                    MARGIN);
     verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(r.top()) -
                                   MARGIN);
     m_goneTo = page;
@@ -356,9 +359,8 @@ std::optional<std::pair<int, QRectF>> TPageArea::CurrentHit() const {
     if (it == m_hits.end() || m_currentHit->second >= it->second.hits.size())
         return std::nullopt;
     const QList<QRectF>& places = it->second.places;
-    return std::make_pair(it->first, m_currentHit->second < places.size()
-                                         ? places[m_currentHit->second]
-                                         : QRectF());
+    return std::make_pair(
+        it->first, m_currentHit->second < places.size() ? places[m_currentHit->second] : QRectF());
 }
 
 // Brings the current hit into view: its page, and the hit itself once it is placed.
@@ -430,8 +432,9 @@ QPointF TPageArea::snapToText(int page, QPointF point) {
                               : point.x() > line.right() ? point.x() - line.right()
                                                          : 0;
         if (nearest == nullptr || d < distance ||
-            (d == distance && across < (point.x() < nearest->left() ? nearest->left() - point.x()
-                                                                    : point.x() - nearest->right()))) {
+            (d == distance &&
+             across < (point.x() < nearest->left() ? nearest->left() - point.x()
+                                                   : point.x() - nearest->right()))) {
             nearest = &line;
             distance = d;
         }
@@ -449,7 +452,8 @@ void TPageArea::SelectText(int page, QPointF from, QPointF to) {
     // beside the text is taken from the text nearest to it.
     QPdfSelection selection = m_document.Pdf().getSelection(page, from, to);
     if (!selection.isValid())
-        selection = m_document.Pdf().getSelection(page, snapToText(page, from), snapToText(page, to));
+        selection =
+            m_document.Pdf().getSelection(page, snapToText(page, from), snapToText(page, to));
     m_selectionPage = page;
     if (selection.isValid())
         m_selection = selection;
@@ -484,7 +488,8 @@ void TPageArea::Copy() const {
 
 QSize TPageArea::renderSize(int page) const {
     const QSizeF px = m_sizes[static_cast<std::size_t>(page)] * devicePixelRatioF();
-    return QSize(static_cast<int>(std::round(px.width())), static_cast<int>(std::round(px.height())));
+    return QSize(static_cast<int>(std::round(px.width())),
+                 static_cast<int>(std::round(px.height())));
 }
 
 void TPageArea::askForRenders(int first, int last) {
@@ -533,8 +538,8 @@ void TPageArea::paintEvent(QPaintEvent*) {
             p.setPen(Qt::NoPen);
             const QList<QRectF>& places = hits->second.places;
             for (qsizetype i = 0; i < places.size(); ++i) {
-                const bool current = m_currentHit && m_currentHit->first == page &&
-                                     m_currentHit->second == i;
+                const bool current =
+                    m_currentHit && m_currentHit->first == page && m_currentHit->second == i;
                 p.setBrush(current ? CURRENT_HIT : HIT);
                 p.drawRect(ToViewport(page, places[i]).adjusted(-1, -1, 1, 1));
             }

@@ -124,11 +124,11 @@ private:
     TPageWorker& m_worker;
     double m_zoom = 1.0;
     Fit m_fit = Fit::None;
-    std::vector<double> m_tops;    // page tops in content pixels
-    std::vector<QSizeF> m_sizes;   // page sizes in pixels
+    std::vector<double> m_tops;  // page tops in content pixels
+    std::vector<QSizeF> m_sizes; // page sizes in pixels
     double m_contentWidth = 0;
     double m_contentHeight = 0;
-    int m_goneTo = -1;             // the page gone to, while the view has not moved
+    int m_goneTo = -1; // the page gone to, while the view has not moved
     int m_reportedPage = -1;
     std::optional<std::pair<int, QRectF>> m_highlight;
     struct PageHits {

@@ -92,8 +92,8 @@ QImage TPageWorker::RenderNow(int page, QSize size) {
 void TPageWorker::keep(int page, QImage image) {
     m_cachedBytes += image.sizeInBytes();
     m_cache.push_front(Cached{page, std::move(image)});
-    while (m_cache.size() > 1 && (m_cachedBytes > m_limits.bytes ||
-                                  static_cast<int>(m_cache.size()) > m_limits.images)) {
+    while (m_cache.size() > 1 &&
+           (m_cachedBytes > m_limits.bytes || static_cast<int>(m_cache.size()) > m_limits.images)) {
         m_cachedBytes -= m_cache.back().image.sizeInBytes();
         m_cache.pop_back();
     }
@@ -253,12 +253,13 @@ void TPageWorker::run() {
             lock.lock();
             m_working = false;
             QMetaObject::invokeMethod(
-                this,
-                [this, job, places] { Q_EMIT HitsPlaced(job.search, job.page, places); },
+                this, [this, job, places] { Q_EMIT HitsPlaced(job.search, job.page, places); },
                 Qt::QueuedConnection);
             continue;
         }
-        if (m_nextSize < pages) {
+        // Sizes and a search take turns, so that neither waits long for the other.
+        m_sizesTurn = !m_sizesTurn;
+        if (m_nextSize < pages && (m_sizesTurn || m_searchLeft == 0)) {
             // A few sizes at a time, so that a render asked for meanwhile comes next.
             const int first = m_nextSize;
             const int count = std::min(32, pages - first);

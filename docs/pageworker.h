@@ -3,8 +3,8 @@
 // images (the least recently used go first) and the text of the pages it has read. It reads the
 // sizes the document did not read at its open, and, once nothing has been asked of it for a
 // moment, the text of a local document ahead, so that a search later finds it read. Work is done
-// in this order: renders asked for, places of hits asked for, page sizes, the search, reading
-// ahead. Results come back as signals on the interface thread. Made, used and destroyed
+// in this order: renders asked for, places of hits asked for, page sizes and the search by turns,
+// reading ahead. Results come back as signals on the interface thread. Made, used and destroyed
 // on the interface thread (the destructor stops the thread); the document must outlive it.
 #pragma once
 
@@ -133,6 +133,7 @@ private:
     int m_textsRead = 0;
     int m_nextAhead = 0; // the next page to read ahead
     int m_nextSize = 0;  // the next page whose size is to be read
+    bool m_sizesTurn = false;
     // When something was last asked: reading ahead waits until the user has paused.
     std::chrono::steady_clock::time_point m_lastAsked;
 

@@ -23,7 +23,8 @@ std::unique_ptr<TPdfDocument> TPdfDocument::Open(std::unique_ptr<TByteSource> so
         if (i < SIZES_AT_OPEN)
             doc->SetPageSize(i, doc->ReadPageSize(i));
         else
-            doc->m_sizes[static_cast<std::size_t>(i)] = doc->m_sizes[static_cast<std::size_t>(i - 1)];
+            doc->m_sizes[static_cast<std::size_t>(i)] =
+                doc->m_sizes[static_cast<std::size_t>(i - 1)];
     }
     // Opened on a helper thread, the objects still belong to the interface thread.
     if (QCoreApplication::instance() != nullptr) {

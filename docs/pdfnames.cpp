@@ -15,11 +15,11 @@ namespace docs {
 namespace {
 
 // Bounds on what a damaged file can make the reader do.
-constexpr std::int64_t MAX_WINDOW = 4 << 20;   // bytes read to parse one object or table
-constexpr std::int64_t MAX_STREAM = 32 << 20;  // a stream's bytes, before and after decoding
-constexpr int MAX_DEPTH = 48;                  // nesting of objects, trees, references
-constexpr int MAX_SECTIONS = 64;               // cross-reference sections in a chain
-constexpr std::int64_t TAIL = 1024;            // where "startxref" is looked for
+constexpr std::int64_t MAX_WINDOW = 4 << 20;  // bytes read to parse one object or table
+constexpr std::int64_t MAX_STREAM = 32 << 20; // a stream's bytes, before and after decoding
+constexpr int MAX_DEPTH = 48;                 // nesting of objects, trees, references
+constexpr int MAX_SECTIONS = 64;              // cross-reference sections in a chain
+constexpr std::int64_t TAIL = 1024;           // where "startxref" is looked for
 
 struct Obj {
     enum Kind { Null, Bool, Number, Name, String, Array, Dictionary, Ref, Stream, Keyword };
@@ -190,8 +190,8 @@ public:
         // "num gen R" is a reference.
         std::size_t after = m_p;
         std::int64_t gen = 0;
-        if (out.isInt() && number >= 0 && w.find('.') == std::string_view::npos &&
-            integer(gen) && keyword("R")) {
+        if (out.isInt() && number >= 0 && w.find('.') == std::string_view::npos && integer(gen) &&
+            keyword("R")) {
             out.kind = Obj::Ref;
             out.num = static_cast<int>(number);
             out.gen = static_cast<int>(gen);
@@ -213,22 +213,32 @@ private:
                     return false;
                 char e = m_s[m_p++];
                 switch (e) {
-                case 'n': out.text += '\n'; break;
-                case 'r': out.text += '\r'; break;
-                case 't': out.text += '\t'; break;
-                case 'b': out.text += '\b'; break;
-                case 'f': out.text += '\f'; break;
+                case 'n':
+                    out.text += '\n';
+                    break;
+                case 'r':
+                    out.text += '\r';
+                    break;
+                case 't':
+                    out.text += '\t';
+                    break;
+                case 'b':
+                    out.text += '\b';
+                    break;
+                case 'f':
+                    out.text += '\f';
+                    break;
                 case '\r':
                     if (m_p < m_s.size() && m_s[m_p] == '\n')
                         ++m_p;
                     break;
-                case '\n': break;
+                case '\n':
+                    break;
                 default:
                     if (e >= '0' && e <= '7') {
                         int value = e - '0';
-                        for (int k = 0; k < 2 && m_p < m_s.size() && m_s[m_p] >= '0' &&
-                                        m_s[m_p] <= '7';
-                             ++k)
+                        for (int k = 0;
+                             k < 2 && m_p < m_s.size() && m_s[m_p] >= '0' && m_s[m_p] <= '7'; ++k)
                             value = value * 8 + (m_s[m_p++] - '0');
                         out.text += static_cast<char>(value & 0xFF);
                     } else {
@@ -315,17 +325,25 @@ bool unpredict(std::string& data, int columns, int colors) {
             const int c = i >= bpp ? static_cast<unsigned char>(previous[i - bpp]) : 0;
             int add = 0;
             switch (filter) {
-            case 0: break;
-            case 1: add = a; break;
-            case 2: add = b; break;
-            case 3: add = (a + b) / 2; break;
+            case 0:
+                break;
+            case 1:
+                add = a;
+                break;
+            case 2:
+                add = b;
+                break;
+            case 3:
+                add = (a + b) / 2;
+                break;
             case 4: {
                 const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
                           pc = std::abs(p - c);
                 add = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
             cur[i] = static_cast<char>(static_cast<unsigned char>(cur[i]) + add);
         }
@@ -602,10 +620,10 @@ private:
             const Obj* n = stream->get("N");
             if (first == nullptr || n == nullptr || !first->isInt() || !n->isInt())
                 return false;
-            decoded = m_objectStreams
-                          .emplace(streamNum,
-                                   ObjectStream{std::move(data), first->toInt(), n->toInt()})
-                          .first;
+            decoded =
+                m_objectStreams
+                    .emplace(streamNum, ObjectStream{std::move(data), first->toInt(), n->toInt()})
+                    .first;
         }
         const ObjectStream& os = decoded->second;
         if (index < 0 || index >= os.count)
@@ -749,7 +767,8 @@ std::optional<TNamedDestination> FindNamedDestination(TByteSource& source, std::
     if (root == nullptr || root->kind != Obj::Dictionary)
         return std::nullopt;
     const std::string key(name);
-    if (const Obj* names = pdf.resolve(root->get("Names")); names && names->kind == Obj::Dictionary) {
+    if (const Obj* names = pdf.resolve(root->get("Names"));
+        names && names->kind == Obj::Dictionary) {
         std::set<const Obj*> seen;
         if (const Obj* found = lookupTree(pdf, names->get("Dests"), key, 0, seen))
             if (auto dest = destination(pdf, found))

@@ -133,7 +133,8 @@ TPdfView::TPdfView(std::unique_ptr<TPdfDocument> document, QWidget* parent)
     QToolButton* findPrevious = toolButton(m_findBar, IDS_VIEW_FIND_PREVIOUS);
     QToolButton* findNext = toolButton(m_findBar, IDS_VIEW_FIND_NEXT);
     m_findStatus = new QLabel(m_findBar);
-    QToolButton* closeFind = toolButton(m_findBar, IDS_VIEW_CLOSE_FIND, QStyle::SP_TitleBarCloseButton);
+    QToolButton* closeFind =
+        toolButton(m_findBar, IDS_VIEW_CLOSE_FIND, QStyle::SP_TitleBarCloseButton);
     findLayout->addWidget(m_findEdit, 1);
     findLayout->addWidget(findPrevious);
     findLayout->addWidget(findNext);
@@ -160,8 +161,10 @@ TPdfView::TPdfView(std::unique_ptr<TPdfDocument> document, QWidget* parent)
     });
     connect(zoomOut, &QToolButton::clicked, m_area, &TPageArea::ZoomOut);
     connect(zoomIn, &QToolButton::clicked, m_area, &TPageArea::ZoomIn);
-    connect(fitWidth, &QToolButton::clicked, m_area, [this] { m_area->SetFit(TPageArea::Fit::Width); });
-    connect(fitPage, &QToolButton::clicked, m_area, [this] { m_area->SetFit(TPageArea::Fit::Page); });
+    connect(fitWidth, &QToolButton::clicked, m_area,
+            [this] { m_area->SetFit(TPageArea::Fit::Width); });
+    connect(fitPage, &QToolButton::clicked, m_area,
+            [this] { m_area->SetFit(TPageArea::Fit::Page); });
     connect(find, &QToolButton::clicked, this, &TPdfView::OpenFind);
     connect(m_area, &TPageArea::FindRequested, this, &TPdfView::OpenFind);
     connect(m_area, &TPageArea::PageChanged, this, &TPdfView::updatePage);
@@ -235,8 +238,8 @@ bool TPdfView::Go(int page, char mode, const std::string& destination) {
         m_area->ShowArea(target, *area);
     } else if (named && (named->left || named->top)) {
         const double height = m_document->PageSize(target).height();
-        m_area->ShowPoint(target, QPointF(named->left.value_or(0),
-                                          named->top ? height - *named->top : 0));
+        m_area->ShowPoint(target,
+                          QPointF(named->left.value_or(0), named->top ? height - *named->top : 0));
     } else {
         m_area->GoToPage(target);
     }

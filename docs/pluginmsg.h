@@ -14,10 +14,10 @@
 
 namespace docs {
 
-constexpr std::uint32_t CMD_OPEN = 0x10000;  // open a file at a page
-constexpr std::uint32_t CMD_GOTO = 0x10001;  // go to a page of the open document
-constexpr std::size_t PAYLOAD_SIZE = 265;    // 4 + 1 + 260, no padding
-constexpr std::size_t NAME_FIELD = 260;      // terminator inside
+constexpr std::uint32_t CMD_OPEN = 0x10000; // open a file at a page
+constexpr std::uint32_t CMD_GOTO = 0x10001; // go to a page of the open document
+constexpr std::size_t PAYLOAD_SIZE = 265;   // 4 + 1 + 260, no padding
+constexpr std::size_t NAME_FIELD = 260;     // terminator inside
 constexpr std::size_t MAX_NAME = NAME_FIELD - 1;
 
 // Display modes of the mode byte.

@@ -120,18 +120,30 @@ void PopplerPerPage(benchmark::State& state, const Manual& m) {
     }
 }
 
+// The viewer's view of a manual in a window of a screen's size, at 100 %, at its first page,
+// and a frame of its pages to paint into.
+struct ScreenView {
+    explicit ScreenView(const Manual& m) {
+        window.resize(1300, 1200);
+        view = new docs::TPdfView(open(m), &window);
+        view->resize(window.size());
+        window.show();
+        view->Go(0, 0, {});
+        frame = QImage(view->Area().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    QWidget window;
+    docs::TPdfView* view = nullptr; // owned by the window
+    QImage frame;
+};
+
 // The view on the screen at 100 %: a turn to the next page, which the view rendered ahead, and
 // the frame painted.
 void TurnCached(benchmark::State& state, const Manual& m) {
-    QWidget window;
-    window.resize(1300, 1200);
-    auto* view = new docs::TPdfView(open(m), &window);
-    view->resize(window.size());
-    window.show();
-    view->Go(0, 0, {});
+    ScreenView screen(m);
+    docs::TPdfView* view = screen.view;
     docs::TPageArea& area = view->Area();
     docs::TPageWorker& worker = view->Worker();
-    QImage frame(area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage& frame = screen.frame;
     int misses = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -148,31 +160,29 @@ void TurnCached(benchmark::State& state, const Manual& m) {
     state.counters["misses"] = misses;
 }
 
-// The view jumps 100 pages on (round the end of a shorter manual) and shows the page rendered.
+// The view jumps 100 pages on (round the end of a shorter manual) and paints the page
+// rendered.
 void Jump100(benchmark::State& state, const Manual& m) {
-    QWidget window;
-    window.resize(1300, 1200);
-    auto* view = new docs::TPdfView(open(m), &window);
-    view->resize(window.size());
-    window.show();
-    view->Go(0, 0, {});
+    ScreenView screen(m);
+    docs::TPdfView* view = screen.view;
     docs::TPageArea& area = view->Area();
     docs::TPageWorker& worker = view->Worker();
+    QImage& frame = screen.frame;
     const int pages = view->Document().PageCount();
     int from = 0;
     for (auto _ : state) {
         state.PauseTiming();
         area.GoToPage(from);
-        area.viewport()->repaint();
+        area.viewport()->render(&frame);
         waitFor([&] { return !worker.Busy(); });
         const int target = (from + 100) % pages;
         const QSize size = screenSize(view->Document(), target);
         state.ResumeTiming();
         const auto start = Clock::now();
         area.GoToPage(target);
-        area.viewport()->repaint();
+        area.viewport()->render(&frame); // asks for the page
         waitFor([&] { return !worker.Image(target, size).isNull(); });
-        area.viewport()->repaint();
+        area.viewport()->render(&frame);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         from = (from + 37) % pages;
     }
@@ -207,6 +217,23 @@ void Find(benchmark::State& state, const Manual& m) {
 
 void FindRead(benchmark::State& state, const Manual& m) {
     findWord(state, m, true);
+}
+
+// The first hit of a search from the first page: what the user sees while the rest is found.
+void FindFirstHit(benchmark::State& state, const Manual& m) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = open(m);
+        docs::TPageWorker worker(*doc, docs::TPageCacheLimits(), false);
+        bool found = false;
+        QObject::connect(&worker, &docs::TPageWorker::Found, [&] { found = true; });
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        worker.StartSearch(QString::fromLatin1(WORD), 0);
+        waitFor([&] { return found; });
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        worker.StopSearch();
+    }
 }
 
 void PopplerFind(benchmark::State& state, const Manual& m) {
@@ -330,6 +357,7 @@ int main(int argc, char** argv) {
         {"Jump_100", Jump100, true, 0},
         {"Find", Find, true, 0},
         {"Find_text_read", FindRead, true, 10},
+        {"Find_first_hit", FindFirstHit, true, 0},
         {"Poppler_find", PopplerFind, false, 0},
     };
     for (const Manual& m : g_manuals)
@@ -362,8 +390,9 @@ int main(int argc, char** argv) {
             {"turn a page, rendered", "Turn_cached", "Poppler_per_page", 16},
             {"turn a page, uncached", "Turn_uncached", "Poppler_per_page", 60},
             {"jump 100 pages", "Jump_100", "Poppler_per_page", 60},
-            {"find a word", "Find", "Poppler_find", 0},
-            {"find, text read ahead", "Find_text_read", "Poppler_find", 0},
+            {"find a word, every hit", "Find", "Poppler_find", 0},
+            {"  its first hit shown", "Find_first_hit", "Poppler_find", 0},
+            {"  text read ahead", "Find_text_read", "Poppler_find", 0},
         };
         for (const Row& r : rows) {
             const double ours = median(r.ours, m), base = median(r.baseline, m);
@@ -371,9 +400,11 @@ int main(int argc, char** argv) {
             if (ours >= 0) {
                 const bool inTime = r.target <= 0 || ours <= r.target * 1000;
                 const bool notSlower = base < 0 || ours <= base;
-                verdict = inTime && notSlower ? "met" : "MISSED";
                 if (r.target > 0)
-                    verdict += " (" + std::to_string(static_cast<int>(r.target)) + " ms)";
+                    verdict = std::string(inTime && notSlower ? "met" : "MISSED") + " (" +
+                              std::to_string(static_cast<int>(r.target)) + " ms)";
+                else
+                    verdict = notSlower ? "(faster)" : "(slower)";
             }
             std::printf("%-7s %-24s %11s %11s %9s  %s\n", m.name.c_str(), r.what,
                         bench::figure(ours).c_str(), bench::figure(base).c_str(),

@@ -39,8 +39,13 @@ TEST_F(LaunchViewer, InstallsWithoutAskingWhenADiscIsThereAndFailsWithoutOne) {
         bool running;
     } cases[] = {
         {"a fresh machine", false, Plugin::None, true, 0, {}, true},
-        {"no viewer directory and no disc", false, Plugin::None, false, 1,
-         {IDS_VIEWER_NOT_LAUNCHED}, false},
+        {"no viewer directory and no disc",
+         false,
+         Plugin::None,
+         false,
+         1,
+         {IDS_VIEWER_NOT_LAUNCHED},
+         false},
         {"plug-in file missing and no disc", true, Plugin::None, false, 1, {}, false},
         {"installed, no disc needed", true, Plugin::Ours, false, 0, {}, true},
         {"a foreign plug-in file, replaced", true, Plugin::Foreign, true, 0, {}, true},
@@ -96,6 +101,14 @@ TEST_F(LaunchViewer, InstallsWithoutAskingWhenADiscIsThereAndFailsWithoutOne) {
 
 class ViewerLink : public ViewerHome {
 protected:
+    // A plain window on the screen, the viewer running.
+    std::unique_ptr<TExternWindow> shownWindow(int width, int height) {
+        StartViewer();
+        auto window = std::make_unique<TExternWindow>(nullptr, nullptr);
+        window->resize(width, height);
+        window->show();
+        return window;
+    }
     void SetUp() override {
         ViewerHome::SetUp();
         m_pdf = File("three.pdf");
@@ -166,10 +179,8 @@ TEST_F(ViewerLink, ShowDocumentGivesEachResultWithItsMessage) {
 }
 
 TEST_F(ViewerLink, OpeningAnotherFileFirstClosesTheViewOfTheFirst) {
-    StartViewer();
-    TExternWindow window(nullptr, nullptr);
-    window.resize(500, 400);
-    window.show();
+    auto shown = shownWindow(500, 400);
+    TExternWindow& window = *shown;
     ASSERT_EQ(window.ShowDocument(m_pdf.c_str(), 0, 0, nullptr), 0);
     QPointer<QWidget> first = window.Child();
     ASSERT_EQ(window.ShowDocument(m_other.c_str(), 4, 0, nullptr), 0);
@@ -218,10 +229,8 @@ TEST_F(ViewerLink, EachWindowKnowsWhetherItShowsADocument) {
 }
 
 TEST_F(ViewerLink, TheViewFillsTheWindowAndTakesItsKeys) {
-    StartViewer();
-    TExternWindow window(nullptr, nullptr);
-    window.resize(400, 300);
-    window.show();
+    auto shown = shownWindow(400, 300);
+    TExternWindow& window = *shown;
     ASSERT_EQ(window.ShowDocument(m_other.c_str(), 0, 0, nullptr), 0);
     window.resize(640, 480);
     EXPECT_EQ(window.Child()->size(), QSize(640, 480));

@@ -44,12 +44,12 @@ TEST(NamedDestinations, AreFoundInTheNameTreeAndInTheCatalogue) {
         int page; // -1: none
         std::optional<double> left, top;
     } cases[] = {
-        {"alpha", 1, 36, 700},               // name tree, /XYZ
-        {"gamma", 2, {}, {}},                // name tree, a dictionary with /D and /Fit
-        {"delta", 0, {}, {}},                // name tree, a key written as UTF-16
-        {"beta", 0, {}, 500},                // the catalogue's /Dests, /FitH
-        {"Alpha", -1, {}, {}},               // names are compared exactly
-        {"epsilon", -1, {}, {}},             // between the limits of a leaf, not in it
+        {"alpha", 1, 36, 700},   // name tree, /XYZ
+        {"gamma", 2, {}, {}},    // name tree, a dictionary with /D and /Fit
+        {"delta", 0, {}, {}},    // name tree, a key written as UTF-16
+        {"beta", 0, {}, 500},    // the catalogue's /Dests, /FitH
+        {"Alpha", -1, {}, {}},   // names are compared exactly
+        {"epsilon", -1, {}, {}}, // between the limits of a leaf, not in it
         {"", -1, {}, {}},
     };
     for (bool compressed : {false, true}) {
@@ -78,7 +78,8 @@ TEST(NamedDestinations, ADamagedFileGivesNoneAndNeverHangs) {
     for (bool compressed : {false, true}) {
         const std::string pdf = PdfWithDestinations(compressed);
         // Cut short anywhere.
-        for (std::size_t cut = 0; cut < pdf.size(); cut += std::max<std::size_t>(1, pdf.size() / 97)) {
+        for (std::size_t cut = 0; cut < pdf.size();
+             cut += std::max<std::size_t>(1, pdf.size() / 97)) {
             const auto dest = find(pdf.substr(0, cut), "alpha");
             if (dest) {
                 EXPECT_EQ(dest->page, 1) << "cut at " << cut;

@@ -228,7 +228,8 @@ TEST_F(ViewerView, FindOnTheSampleManualCountsWhatItsTextHolds) {
         view().FindNext();
         WaitIdle(view()); // hits are placed once they are shown
         auto hit = area().CurrentHit();
-        if (hit && hit->first == m.cctPage - 1 && m.box.adjusted(-2, -2, 2, 2).contains(hit->second))
+        if (hit && hit->first == m.cctPage - 1 &&
+            m.box.adjusted(-2, -2, 2, 2).contains(hit->second))
             onDiagram = true;
     }
     EXPECT_TRUE(onDiagram);
@@ -267,18 +268,18 @@ TEST_F(ViewerView, ANamedDestinationDecidesThePageWhenTheDocumentHasIt) {
         const char* destination;
         int shown;
     } steps[] = {
-        {"", 0, 0, "alpha", 1},          // "file:alpha"
-        {"-", 0, 0, "gamma", 2},         // go-to ":gamma"
+        {"", 0, 0, "alpha", 1},  // "file:alpha"
+        {"-", 0, 0, "gamma", 2}, // go-to ":gamma"
         {"-", 2, docs::MODE_DESTINATION, "beta", 0},
-        {"-", 1, 0, "no such name", 1},  // the page given
-        {"-", 5, 0, "gamma", 2},         // the destination's page, whatever page was given
+        {"-", 1, 0, "no such name", 1}, // the page given
+        {"-", 5, 0, "gamma", 2},        // the destination's page, whatever page was given
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.destination);
         const bool open = std::string(s.file) != "-";
-        EXPECT_EQ(m_window->ShowDocument(open ? file.c_str() : nullptr, s.page, s.mode,
-                                         s.destination),
-                  0);
+        EXPECT_EQ(
+            m_window->ShowDocument(open ? file.c_str() : nullptr, s.page, s.mode, s.destination),
+            0);
         EXPECT_EQ(area().CurrentPage(), s.shown);
     }
     // "alpha" names the place 700 points up page 2: it is at the top of the view.
@@ -306,6 +307,21 @@ TEST_F(ViewerView, ALongDocumentIsLaidOutWithItsPagesRealSizes) {
         const QRectF page = area().PageRect(p);
         EXPECT_EQ(page.width() > page.height(), p >= 20) << p;
     }
+
+    // A marked place stays where it is shown when the sizes of pages before it change (in a
+    // window lower than the page, so that the place is not in view with the page's top).
+    m_window->resize(900, 400);
+    ASSERT_EQ(
+        m_window->ShowDocument(file.c_str(), 30, docs::MODE_DESTINATION, "700,500,760,520,842,595"),
+        0);
+    WaitIdle(view());
+    ASSERT_TRUE(area().Highlight());
+    const QRectF shown = area().ToViewport(30, area().Highlight()->second);
+    EXPECT_TRUE(viewportRect().contains(shown));
+    view().Document().SetPageSize(5, QSizeF(1200, 1600));
+    area().UpdateSizes();
+    EXPECT_TRUE(near(area().ToViewport(30, area().Highlight()->second), shown, 1));
+    EXPECT_EQ(area().CurrentPage(), 30);
 }
 
 TEST_F(ViewerView, PageTurnsComeFromABoundedCacheOfImages) {

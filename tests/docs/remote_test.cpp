@@ -53,7 +53,8 @@ protected:
         ViewerHome::SetUp();
         if (!plat::fileExists(ServerProcess::binary()))
             GTEST_SKIP() << "kordatad is not built";
-        m_server = std::make_unique<ServerProcess>(std::vector<std::string>{"--disc", s_disc->path()});
+        m_server =
+            std::make_unique<ServerProcess>(std::vector<std::string>{"--disc", s_disc->path()});
         StartViewer();
         UseServer(m_server->portText());
         docs::TRemoteOptions quick;
@@ -89,12 +90,14 @@ QByteArray* RemoteDocuments::s_manual = nullptr;
 
 TEST_F(RemoteDocuments, AreShownFromTheServerAtTheirPage) {
     MessageLog log;
-    ASSERT_EQ(m_window->ShowDocument(":1:1:PAGES1\\MANUAL.PDF", 12, docs::MODE_FIT_WIDTH, nullptr), 0);
+    ASSERT_EQ(m_window->ShowDocument(":1:1:PAGES1\\MANUAL.PDF", 12, docs::MODE_FIT_WIDTH, nullptr),
+              0);
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(view()->Document().PageCount(), MANUAL_PAGES);
     EXPECT_EQ(view()->Area().CurrentPage(), 12);
     // The page's own text came over the wire.
-    EXPECT_TRUE(view()->Document().Pdf().getAllText(12).text().contains(QStringLiteral("Remote page 13")));
+    EXPECT_TRUE(
+        view()->Document().Pdf().getAllText(12).text().contains(QStringLiteral("Remote page 13")));
     const QImage image = Snapshot(*view());
     const QRect page = view()->Area().PageRect(12).toAlignedRect().intersected(image.rect());
     int dark = 0;
@@ -104,7 +107,8 @@ TEST_F(RemoteDocuments, AreShownFromTheServerAtTheirPage) {
     EXPECT_GT(dark, 20) << "the page is drawn";
     EXPECT_EQ(view()->Worker().TextsRead(), 0) << "a remote document's text is not read ahead";
     // A go-to and a destination on the remote document work as on a local one.
-    EXPECT_EQ(m_window->ShowDocument(nullptr, 39, docs::MODE_DESTINATION, "72,90,200,110,595,842"), 0);
+    EXPECT_EQ(m_window->ShowDocument(nullptr, 39, docs::MODE_DESTINATION, "72,90,200,110,595,842"),
+              0);
     EXPECT_EQ(view()->Area().CurrentPage(), 39);
     ASSERT_TRUE(view()->Area().Highlight());
     // A remote name with a destination after it.
@@ -117,8 +121,7 @@ TEST_F(RemoteDocuments, AreShownFromTheServerAtTheirPage) {
 }
 
 TEST_F(RemoteDocuments, AreReadInRangesIntoABoundedCache) {
-    const auto server =
-        docs::ParseServerAddress("ncacn_ip_tcp", "127.0.0.1", m_server->portText());
+    const auto server = docs::ParseServerAddress("ncacn_ip_tcp", "127.0.0.1", m_server->portText());
     ASSERT_TRUE(server);
     docs::TRemoteOptions options;
     options.blockSize = 4096;
@@ -153,10 +156,10 @@ TEST_F(RemoteDocuments, WhatTheServerRefusesIsNotHandled) {
         const char* name;
         int result;
     } cases[] = {
-        {":1:1:PAGES1\\BROKEN.PDF", 1},   // not a PDF the viewer can show
-        {":1:1:PAGES1\\MISSING.PDF", 1},  // not on the disc
-        {":1:2:PAGES1\\MANUAL.PDF", 1},   // a disc the server does not have
-        {":1:1:..\\INFO.QZL", 1},         // outside the disc
+        {":1:1:PAGES1\\BROKEN.PDF", 1},  // not a PDF the viewer can show
+        {":1:1:PAGES1\\MISSING.PDF", 1}, // not on the disc
+        {":1:2:PAGES1\\MANUAL.PDF", 1},  // a disc the server does not have
+        {":1:1:..\\INFO.QZL", 1},        // outside the disc
         {":1:1:PAGES1\\MANUAL.PDF", 0},
     };
     for (const Case& c : cases) {
@@ -193,8 +196,7 @@ TEST_F(RemoteDocuments, ALostOrStoppedServerIsReportedWhileTheInterfaceRuns) {
 
     // Lost with documents open: what was never read cannot be had, and after a failure the
     // next reads fail at once rather than wait for the server again.
-    const auto server =
-        docs::ParseServerAddress("ncacn_ip_tcp", "127.0.0.1", m_server->portText());
+    const auto server = docs::ParseServerAddress("ncacn_ip_tcp", "127.0.0.1", m_server->portText());
     docs::TRemoteOptions options;
     options.blockSize = 1024;
     auto doc = docs::TRemoteDocument::Open(*server, ":1:1:PAGES1\\MANUAL.PDF", options, nullptr);

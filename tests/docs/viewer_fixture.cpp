@@ -3,9 +3,9 @@
 #include "docs/pdflink.h"
 #include "fw/msgbox.h"
 #include "fw/resmodule.h"
+#include "plat/process.h"
 #include "resources/ids.h"
 #include "support/qtapp.h"
-#include "plat/process.h"
 #include "tools/sample/assets.h"
 #include "tools/sample/catalogue.h"
 #include "tools/sample/pdfkit.h"
@@ -21,7 +21,8 @@ namespace {
 
 std::string zlibDeflate(const std::string& data) {
     // qCompress puts the length in front of a zlib stream.
-    const QByteArray packed = qCompress(QByteArray(data.data(), static_cast<qsizetype>(data.size())));
+    const QByteArray packed =
+        qCompress(QByteArray(data.data(), static_cast<qsizetype>(data.size())));
     return std::string(packed.constData() + 4, static_cast<std::size_t>(packed.size() - 4));
 }
 
@@ -166,7 +167,8 @@ bool WriteFile(const std::string& path, const QByteArray& bytes) {
 MessageLog::MessageLog() {
     fw::setMessageBoxResponder([this](const fw::MessageBoxRequest& r) {
         unsigned id = 0;
-        for (unsigned candidate = IDS_NOT_FOR_VIEWER; candidate <= IDS_VIEWER_INSTALLED; ++candidate)
+        for (unsigned candidate = IDS_NOT_FOR_VIEWER; candidate <= IDS_VIEWER_INSTALLED;
+             ++candidate)
             if (r.text == fw::loadString(candidate))
                 id = candidate;
         ids.push_back(id);
@@ -271,7 +273,8 @@ const SampleManual& Manual() {
         const plat::ProcessResult text = plat::runProcess({"pdftotext", m->path, "-"}, 20000);
         if (text.started && text.exitCode == 0) {
             const QString all = QString::fromUtf8(text.output.c_str());
-            m->wordCount = static_cast<int>(all.count(QString::fromStdString(m->word), Qt::CaseInsensitive));
+            m->wordCount =
+                static_cast<int>(all.count(QString::fromStdString(m->word), Qt::CaseInsensitive));
         }
         return m;
     }();

@@ -59,7 +59,7 @@ struct SampleManual {
     int pages = 0;
     int cctPage = 0; // 1-based, as the location table gives it
     std::string ref;
-    QRectF box;          // where its reference stands, points from the top left
+    QRectF box;           // where its reference stands, points from the top left
     std::string location; // the six values as the location table holds them
     std::string word;     // a word on the manual's pages, and how many times it is there
     int wordCount = 0;
