@@ -241,10 +241,11 @@ void vodidApp::InitInstance() {
         wait.restore();
         docs::LaunchViewer(&m_manager->PathMoniker(), nullptr);
     }
-    // A viewer installed after the settings were last saved has not yet been told the server
-    // it reads remote documents from: it is told now, as the setup sheet tells it.
+    // A viewer installed after the settings were last saved, or settings changed outside the
+    // setup sheet, leave the viewer without the server it reads remote documents from: it is
+    // told now, as the setup sheet tells it.
     if (std::optional<std::string> viewer = ViewerDirectory();
-        viewer && !plat::fileExists(PluginSettingsPath(*viewer)))
+        viewer && !PluginSettingsMatch(m_settings, *viewer))
         SavePluginSettings(m_settings, *viewer);
     wait.restore();
 }

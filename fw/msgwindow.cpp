@@ -9,10 +9,12 @@
 namespace fw {
 namespace {
 
-// Live windows by handle; handles are never given out twice in a run.
+// Live windows by handle; handles are never given out twice in a run. The map is never
+// destroyed: a window held by a static object may go away after every function-local
+// static of this file, and must still find the map it unregisters from.
 std::map<WindowHandle, TMessageWindow*>& windows() {
-    static std::map<WindowHandle, TMessageWindow*> live;
-    return live;
+    static auto* live = new std::map<WindowHandle, TMessageWindow*>;
+    return *live;
 }
 
 WindowHandle g_lastHandle = 0;

@@ -1,5 +1,6 @@
 #include "remote/syssettings.h"
 
+#include "plat/paths.h"
 #include "plat/profile.h"
 #include "plat/util.h"
 
@@ -87,4 +88,15 @@ bool SavePluginSettings(const TSystemSettings& constSettings, const std::string&
     ok = plugin.writeString(kRemote, "HOST", text(settings.remote.host, 255)) && ok;
     ok = plugin.writeString(kRemote, "PORT", text(settings.remote.port, 255)) && ok;
     return ok;
+}
+
+bool PluginSettingsMatch(const TSystemSettings& constSettings, const std::string& pluginDirectory) {
+    auto& settings = const_cast<TSystemSettings&>(constSettings);
+    std::string path = PluginSettingsPath(pluginDirectory);
+    if (!plat::fileExists(path))
+        return false;
+    plat::ProfileFile plugin(path);
+    return plugin.readString(kRemote, "PROTOCOL") == text(settings.remote.protocol, 255) &&
+           plugin.readString(kRemote, "HOST") == text(settings.remote.host, 255) &&
+           plugin.readString(kRemote, "PORT") == text(settings.remote.port, 255);
 }

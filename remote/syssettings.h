@@ -64,3 +64,6 @@ std::string PluginSettingsPath(const std::string& pluginDirectory);
 // Writes PROTOCOL, HOST and PORT of the record into that file (making its folder); false when
 // it could not be written.
 bool SavePluginSettings(const TSystemSettings& settings, const std::string& pluginDirectory);
+// Whether that file names the server of the record (PROTOCOL, HOST and PORT as they would be
+// written); false when it is missing.
+bool PluginSettingsMatch(const TSystemSettings& settings, const std::string& pluginDirectory);

@@ -208,6 +208,10 @@ TEST_F(EndToEnd, ATechnicianReadsTheServiceManualFindsAComponentAndGoesBack) {
                 "key Down\nkey Down\nkey Down\nkey Down\nkey Right\nkey Down\nkey Return\n"
                 "wait 300\n" +
                 report("section") +
+                // Into the document, two pages on, then a word found in the whole manual.
+                "key Tab\nkey PgDown\nkey PgDown\nwait 300\n" + report("paged") +
+                "key Ctrl+F\ntext circuit\nwait 600\n" + report("found") +
+                "key Escape\n"
                 "fill 7044 2178 Q801\n"
                 "press 7044 1\n"
                 "key F8\n"
@@ -233,6 +237,19 @@ TEST_F(EndToEnd, ATechnicianReadsTheServiceManualFindsAComponentAndGoesBack) {
         EXPECT_EQ(r["level"], "2") << name;
         EXPECT_EQ(r["beeps"], "0") << name;
     }
+    // The section's page, two pages on with the keyboard, the word found, the component marked
+    // on the page the view shows.
+    auto section = readReport(m_dir.file("section"));
+    auto paged = readReport(m_dir.file("paged"));
+    auto found = readReport(m_dir.file("found"));
+    auto component = readReport(m_dir.file("component"));
+    EXPECT_GT(std::stoi(section["viewer.page"]), 1);
+    EXPECT_EQ(std::stoi(paged["viewer.page"]), std::stoi(section["viewer.page"]) + 2);
+    EXPECT_NE(found["viewer.find"].find(" of "), std::string::npos) << found["viewer.find"];
+    // The search starts where the technician is: the first hit shown is not before that page.
+    EXPECT_GE(std::stoi(found["viewer.page"]), std::stoi(paged["viewer.page"]));
+    ASSERT_FALSE(component["viewer.marked"].empty());
+    EXPECT_EQ(component["viewer.marked"], component["viewer.page"]);
     // Going back removes the viewer; a connection document opens in a viewer of its own.
     EXPECT_EQ(readReport(m_dir.file("back"))["title"], "Product Search");
     EXPECT_EQ(readReport(m_dir.file("back"))["level"], "1");

@@ -66,12 +66,13 @@ TEST_F(ShellTest, TheStartLaunchesTheViewerAndTellsItTheServer) {
     plat::ProfileFile plugin(m_dir.file("data") + "/tecora/reader/PLUG_INS/QZLKOR32.INI");
     EXPECT_EQ(plugin.readString("Remote Access", "HOST"), "kordata.example");
     EXPECT_EQ(plugin.readString("Remote Access", "PORT"), "1017");
-    // A file the setup sheet wrote is not overwritten at the next start.
-    ASSERT_TRUE(plugin.writeString("Remote Access", "HOST", "other.example"));
+    // Settings changed outside the setup sheet: the next start tells the viewer the new server.
     m_app.reset();
     EXPECT_FALSE(docs::ViewerRunning());
+    ASSERT_TRUE(ini.writeString("Remote Access", "HOST", "other.example"));
     StartApp();
     EXPECT_EQ(plugin.readString("Remote Access", "HOST"), "other.example");
+    EXPECT_EQ(plugin.readString("Remote Access", "PORT"), "1017");
 }
 
 TEST_F(ShellTest, StartsOnTheProductSearchPageOfDiscOne) {

@@ -3,6 +3,9 @@
 #include "app/devlpapp.h"
 #include "app/mainframe.h"
 #include "app/titleband.h"
+#include "docs/pagearea.h"
+#include "docs/pdfdoc.h"
+#include "docs/pdfview.h"
 #include "fw/controls.h"
 #include "fw/dialog.h"
 #include "fw/msgbox.h"
@@ -147,6 +150,19 @@ void report(vodidApp& app, const std::string& file) {
     out << "model=" << app.Frame()->TitleBand().Model() << "\n";
     out << "annotation=" << app.Frame()->TitleBand().AnnotationImage() << "\n";
     out << "beeps=" << plat::beepCount() << "\n";
+    // The document view a technician sees, when one is shown.
+    for (docs::TPdfView* view : app.Frame()->findChildren<docs::TPdfView*>()) {
+        if (!view->isVisible())
+            continue;
+        docs::TPageArea& area = view->Area();
+        out << "viewer.page=" << area.CurrentPage() + 1 << "\n";
+        out << "viewer.pages=" << view->Document().PageCount() << "\n";
+        if (auto mark = area.Highlight())
+            out << "viewer.marked=" << mark->first + 1 << "\n";
+        if (view->FindOpen())
+            out << "viewer.find=" << view->FindStatus().toStdString() << "\n";
+        break;
+    }
 }
 
 // Answers a dialog of the system's own as the script says: its fields filled, a picture taken,
@@ -288,6 +304,16 @@ void runSteps() {
                 std::fprintf(stderr, "script: no key %s\n", arg.c_str());
             else
                 sendKey(focus != nullptr ? focus : app->Frame(), sequence[0]);
+            QTimer::singleShot(0, qApp, runSteps);
+            return;
+        } else if (step.verb == "text") {
+            // Key by key where the focus is, as typed (a find bar, an edit the page focused).
+            QWidget* focus = QApplication::focusWidget();
+            QWidget* target = focus != nullptr ? focus : app->Frame();
+            for (QChar c : plat::toQt(arg)) {
+                Qt::Key key = c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+                sendKey(target, QKeyCombination(key), QString(c));
+            }
             QTimer::singleShot(0, qApp, runSteps);
             return;
         } else if (step.verb == "click") {

@@ -10,6 +10,7 @@
 //   type <control> <text>          types text, key by key, into a control of the current page
 //                                  in place of what it held
 //   key <key>                      presses a key ("F2", "Return", "Down") where the focus is
+//   text <text>                    types text, key by key, where the focus is
 //   click <control>                clicks a button of the current page
 //   row <control> <row>            clicks row (from 0) of a list of the current page
 //   size <width>x<height>          the frame as a normal window of that size
@@ -20,7 +21,9 @@
 //   report <file>                  writes the current page's title, the level count, the
 //                                  data mode, the user, the title band's model, the
 //                                  annotation image and the beeps so far, one "key=value"
-//                                  per line
+//                                  per line; with a document shown, its page, page count,
+//                                  marked page and find status (viewer.page, viewer.pages,
+//                                  viewer.marked, viewer.find)
 //   wait <ms>                      lets the program run on for that long
 //   quit                           closes the frame
 // Buttons and the annotation indicator are brought up to date before a picture or a report.
