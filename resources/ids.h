@@ -65,6 +65,14 @@
 /* List selection and related models */
 #define IDC_SELECTION_LIST 2122
 
+/* Part information */
+
+/* Parts by criteria */
+
+/* Parts by exploded views */
+
+/* Parts master */
+
 /* Shopping list: bitmap buttons */
 #define IDC_EDIT_LINE 2071
 #define IDC_ERASE_LINE 2072
