@@ -5,6 +5,7 @@
 #include "app/mainframe.h"
 #include "app/titleband.h"
 #include "data/datamgr.h"
+#include "docs/compound.h"
 #include "docs/pdflink.h"
 #include "fw/msgbox.h"
 #include "fw/printer.h"
@@ -13,6 +14,7 @@
 #include "notes/notetree.h"
 #include "pages/localdlg.h"
 #include "pages/notes/notesearch.h"
+#include "pages/parts/ordering.h"
 #include "pages/parts/prtmsdlg.h"
 #include "pages/parts/prts1dlg.h"
 #include "pages/parts/prts2dlg.h"
@@ -91,6 +93,13 @@ vodidApp::vodidApp(int dataMode, bool splash)
     m_toolbarY = toolbar.readInt("Y", TOOLBAR_UNSET);
     RegisterCommands();
     docs::RegisterExternWindowClass();
+    // Pages beneath the parts pages order through the part information dialog too: the
+    // product page a document it lists, the manual viewer whatever part the user types.
+    ProductDialog::SetOrderHandler(
+        [this](QWidget* owner, const std::string& partNumber, const std::string&,
+               const std::string&) { OrderPart(*this, owner, partNumber); });
+    docs::TCompoundViewer::SetOrderHandler(
+        [this](QWidget* owner) { OrderPart(*this, owner, std::string()); });
     m_product.AddObserver(this);
     s_app = this;
     fw::setApplicationTarget(this);
@@ -108,6 +117,8 @@ vodidApp::~vodidApp() {
     DestroyPages();
     // The viewer lives for the run; the next run starts its own.
     docs::StopViewer();
+    ProductDialog::SetOrderHandler(nullptr);
+    docs::TCompoundViewer::SetOrderHandler(nullptr);
     m_product.RemoveObserver(this);
     m_printer.reset();
     m_manager.reset();
