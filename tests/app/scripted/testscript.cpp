@@ -37,6 +37,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTimer>
 
 namespace {
@@ -59,6 +61,8 @@ struct Script {
     std::size_t next = 0;
     std::string shots;
     std::map<unsigned, DialogAnswer> dialogs; // by template number
+    std::vector<std::string> yes;             // message boxes answered Yes, by their first words
+    std::string printTo;                      // where the print dialog prints (a PDF file)
 };
 
 Script& script() {
@@ -349,6 +353,10 @@ void runSteps() {
         } else if (step.verb == "dialog-shot" && step.words.size() == 2) {
             s.dialogs[static_cast<unsigned>(std::atoi(step.words[0].c_str()))].shots.push_back(
                 step.words[1]);
+        } else if (step.verb == "yes") {
+            s.yes.push_back(arg);
+        } else if (step.verb == "print-to") {
+            s.printTo = arg;
         } else if (step.verb == "report") {
             fw::updateCommandUi();
             report(*app, arg);
@@ -390,6 +398,11 @@ void InstallTestScript() {
             s.steps.push_back(step);
     }
     fw::setMessageBoxResponder([](const fw::MessageBoxRequest& r) {
+        for (const std::string& start : script().yes)
+            if (r.text.rfind(start, 0) == 0 && (r.type & 0x0F) == fw::MB_YESNO) {
+                std::fprintf(stderr, "answered: %s: %s\n", r.caption.c_str(), r.text.c_str());
+                return int(fw::IDYES);
+            }
         std::fprintf(stderr, "message: %s: %s\n", r.caption.c_str(), r.text.c_str());
         // Nobody is there to insert a disc or to try again: Cancel, No, or the only button.
         switch (r.type & 0x0F) {
@@ -408,6 +421,12 @@ void InstallTestScript() {
     fw::setModalResponder([](QDialog& dialog) -> std::optional<int> {
         if (auto* sheet = dynamic_cast<fw::TPropertySheet*>(&dialog))
             return answerSheet(*sheet);
+        if (auto* print = qobject_cast<QPrintDialog*>(&dialog);
+            print && !script().printTo.empty()) {
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(plat::toQt(script().printTo));
+            return int(QDialog::Accepted);
+        }
         if (auto* own = dynamic_cast<fw::TDialog*>(&dialog))
             if (std::optional<int> answer = answerDialog(*own))
                 return answer;

@@ -18,6 +18,9 @@
 //                                  control (the row number in a list) when it opens
 //   press <dialog> <button>        from now on, that dialog is answered by pressing the button
 //   dialog-shot <dialog> <name>    a picture of that dialog the next time it is answered
+//   yes <text>                     from now on, a Yes/No message box whose text starts with
+//                                  text is answered Yes
+//   print-to <file>                from now on, the print dialog prints into that PDF file
 //   report <file>                  writes the current page's title, the level count, the
 //                                  data mode, the user, the title band's model, the
 //                                  annotation image and the beeps so far, one "key=value"
