@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/cursors.h"
+#include "docs/pdfview.h"
 #include "pages/localdlg.h"
 #include "pages/parts/parts2.h"
 #include "resources/ids.h"
@@ -25,8 +26,7 @@
 
 namespace docs {
 class TExternWindow;
-class TPdfView;
-} // namespace docs
+}
 namespace fw {
 class TComboBox;
 }
