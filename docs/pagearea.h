@@ -5,9 +5,9 @@
 // window. On the pages it marks a highlighted area (a destination), the hits of a search, a
 // text selection and the marks a caller sets (several places of one page). It can hold the words
 // of pages with their places (read by the worker when asked), and then tells which word a click
-// of the mouse (a press and release without a drag) was on. Geometry is in device-independent pixels of the viewport; places on a page
-// are in points from the page's top left. The document and worker belong to the owner (the
-// view) and must outlive the area. User-interface thread only.
+// of the mouse (a press and release without a drag) was on. Geometry is in device-independent
+// pixels of the viewport; places on a page are in points from the page's top left. The document and
+// worker belong to the owner (the view) and must outlive the area. User-interface thread only.
 #pragma once
 
 #include "docs/pageworker.h"

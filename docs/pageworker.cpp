@@ -302,8 +302,7 @@ void TPageWorker::run() {
             lock.lock();
             m_working = false;
             QMetaObject::invokeMethod(
-                this, [this, page, words] { Q_EMIT WordsRead(page, words); },
-                Qt::QueuedConnection);
+                this, [this, page, words] { Q_EMIT WordsRead(page, words); }, Qt::QueuedConnection);
             continue;
         }
         // Sizes and a search take turns, so that neither waits long for the other.

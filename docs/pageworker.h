@@ -5,8 +5,9 @@
 // moment, the text of a local document ahead, so that a search later finds it read. Work is done
 // in this order: renders asked for, places of hits asked for, page sizes and the search by turns,
 // reading ahead. It also reads the words of a page with their places when asked (after the
-// renders and the places of hits). Results come back as signals on the interface thread. Made, used and destroyed
-// on the interface thread (the destructor stops the thread); the document must outlive it.
+// renders and the places of hits). Results come back as signals on the interface thread. Made, used
+// and destroyed on the interface thread (the destructor stops the thread); the document must
+// outlive it.
 #pragma once
 
 #include "docs/pdfdoc.h"
@@ -137,7 +138,7 @@ private:
     std::deque<std::pair<int, QSize>> m_wanted;
     std::deque<Placing> m_placing;
     std::deque<int> m_wordPages; // pages whose words are asked for
-    bool m_working = false; // a render or placing is under way
+    bool m_working = false;      // a render or placing is under way
     int m_rendersDone = 0;
 
     // The search under way: its number, text, the next page and how many pages are left.

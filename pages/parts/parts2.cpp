@@ -31,7 +31,8 @@ std::vector<ViewChoice> ViewList(CursorMantoc& toc, std::string_view manualRef) 
         return views;
     while (toc.ReadAhead(READ_AHEAD, 0)) {
         const std::string_view entryKey = toc.TextField(TOC_KEY);
-        if (entryKey.size() < key.size() || std::memcmp(entryKey.data(), key.data(), key.size()) != 0)
+        if (entryKey.size() < key.size() ||
+            std::memcmp(entryKey.data(), key.data(), key.size()) != 0)
             break;
         const auto level = static_cast<signed char>(toc.CurrentRecord().head[0]);
         if (level != VIEW_LEVEL || toc.TextField(TOC_TYPE) != VIEW_TYPE)

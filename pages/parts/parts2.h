@@ -33,8 +33,8 @@ inline constexpr std::size_t CELL_LIMIT = 255;
 
 // Fields of the records.
 inline constexpr int TOC_KEY = 0, TOC_PAGE = 1, TOC_TYPE = 3, TOC_TITLE = 4;
-inline constexpr int PART_REFERENCE = 3, PART_NUMBER = 4, PART_DESCRIPTION = 5,
-                     PART_CATEGORY = 7, PART_SEMICONDUCTOR = 8;
+inline constexpr int PART_REFERENCE = 3, PART_NUMBER = 4, PART_DESCRIPTION = 5, PART_CATEGORY = 7,
+                     PART_SEMICONDUCTOR = 8;
 inline constexpr int FLAG_BULLETINS = 0, FLAG_PM = 1;
 
 // The list's columns.

@@ -6,8 +6,8 @@
 #include "docs/pdflink.h"
 #include "docs/pdfview.h"
 #include "docs/viewerplugin.h"
-#include "fw/combobox.h"
 #include "fw/colheader.h"
+#include "fw/combobox.h"
 #include "fw/command.h"
 #include "fw/msgbox.h"
 #include "fw/printer.h"
@@ -61,22 +61,17 @@ Parts2Dialog::Parts2Dialog(TPageShell& shell, QWidget* parent)
     onCommand(fw::IDOK, [this] { OrderHighlighted(); });
     onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
 
-    auto rowCommands = [this] {
-        return parts2::Commands(m_parts, m_list->GetSelectedRow());
-    };
+    auto rowCommands = [this] { return parts2::Commands(m_parts, m_list->GetSelectedRow()); };
     onCommand(CM_PART_ORDER, [this] { OrderHighlighted(); });
-    onEnable(CM_PART_ORDER, [rowCommands](fw::TCommandEnabler& ce) {
-        ce.enable(rowCommands().order);
-    });
+    onEnable(CM_PART_ORDER,
+             [rowCommands](fw::TCommandEnabler& ce) { ce.enable(rowCommands().order); });
     // Semiconductor details and bulletins open pages that are not built yet.
     onCommand(CM_SEMICONDUCTOR_DETAILS, [] { plat::beep(); });
-    onEnable(CM_SEMICONDUCTOR_DETAILS, [rowCommands](fw::TCommandEnabler& ce) {
-        ce.enable(rowCommands().semiconductor);
-    });
+    onEnable(CM_SEMICONDUCTOR_DETAILS,
+             [rowCommands](fw::TCommandEnabler& ce) { ce.enable(rowCommands().semiconductor); });
     onCommand(CM_VIEW_BULLETIN, [] { plat::beep(); });
-    onEnable(CM_VIEW_BULLETIN, [rowCommands](fw::TCommandEnabler& ce) {
-        ce.enable(rowCommands().bulletin);
-    });
+    onEnable(CM_VIEW_BULLETIN,
+             [rowCommands](fw::TCommandEnabler& ce) { ce.enable(rowCommands().bulletin); });
     onCommand(CM_ANNOTATE, [this] { notes::Annotate(this, notes::KIND_PARTS_EXPLODED); });
     onEnable(CM_ANNOTATE, [rowCommands](fw::TCommandEnabler& ce) {
         notes::EnableAnnotate(ce, rowCommands().annotate);

@@ -44,8 +44,8 @@ int count(const QList<TPageWord>& words, const char* text) {
 // Two pages; page 1 holds references, one of them twice, and a longer word that begins with
 // another reference.
 const std::vector<Word> DRAWING = {
-    {0, "Cover", {72, 72}, 12},      {1, "12", {100, 120}, 10}, {1, "1", {300, 120}, 10},
-    {1, "1", {300, 600}, 10},        {1, "3A", {100, 400}, 10}, {1, "Exploded view", {72, 60}},
+    {0, "Cover", {72, 72}, 12}, {1, "12", {100, 120}, 10}, {1, "1", {300, 120}, 10},
+    {1, "1", {300, 600}, 10},   {1, "3A", {100, 400}, 10}, {1, "Exploded view", {72, 60}},
 };
 
 class PageWords : public ViewerHome {
