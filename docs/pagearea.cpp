@@ -29,6 +29,10 @@ const QColor CURRENT_HIT(255, 120, 0, 150);
 const QColor HIGHLIGHT_FILL(255, 0, 0, 45);
 const QColor HIGHLIGHT_EDGE(220, 0, 0);
 const QColor SELECTION(0, 110, 220, 80);
+const QColor MARK_FILL(0, 170, 60, 70);
+const QColor MARK_EDGE(0, 140, 40);
+// A press and release closer than this (pixels) is a click, not a drag.
+constexpr double CLICK_SLOP = 4;
 
 } // namespace
 
@@ -40,6 +44,10 @@ TPageArea::TPageArea(TPdfDocument& document, TPageWorker& worker, QWidget* paren
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&m_worker, &TPageWorker::Rendered, viewport(), [this](int) { viewport()->update(); });
+    connect(&m_worker, &TPageWorker::WordsRead, this, [this](int page, QList<TPageWord> words) {
+        m_words[page] = std::move(words);
+        Q_EMIT WordsKnown(page);
+    });
     layoutPages();
 }
 
@@ -414,6 +422,52 @@ bool TPageArea::NextHit(bool backwards) {
     return true;
 }
 
+void TPageArea::SetMarks(int page, const QList<QRectF>& places) {
+    if (page < 0 || page >= PageCount() || places.isEmpty()) {
+        ClearMarks();
+        return;
+    }
+    m_marksPage = page;
+    m_marks = places;
+    const QRectF view(QPointF(0, 0), QSizeF(viewport()->size()));
+    bool seen = false;
+    for (const QRectF& place : places)
+        seen = seen || view.intersects(ToViewport(page, place));
+    if (!seen) {
+        const QRectF r = ToViewport(page, places.front());
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
+                                        static_cast<int>(r.center().x() - view.width() / 2));
+        verticalScrollBar()->setValue(verticalScrollBar()->value() +
+                                      static_cast<int>(r.center().y() - view.height() / 2));
+    }
+    viewport()->update();
+}
+
+void TPageArea::ClearMarks() {
+    m_marksPage = -1;
+    m_marks.clear();
+    viewport()->update();
+}
+
+void TPageArea::ReadWords(int page) {
+    m_worker.ReadWords(page);
+}
+
+const QList<TPageWord>* TPageArea::Words(int page) const {
+    auto it = m_words.find(page);
+    return it == m_words.end() ? nullptr : &it->second;
+}
+
+QString TPageArea::WordAt(int page, QPointF point) const {
+    const QList<TPageWord>* words = Words(page);
+    if (words == nullptr)
+        return {};
+    for (const TPageWord& word : *words)
+        if (word.place.adjusted(-1, -1, 1, 1).contains(point))
+            return word.text;
+    return {};
+}
+
 QPointF TPageArea::snapToText(int page, QPointF point) {
     if (m_linesPage != page) {
         m_lines.clear();
@@ -555,6 +609,12 @@ void TPageArea::paintEvent(QPaintEvent*) {
                 p.drawPolygon(shown);
             }
         }
+        if (m_marksPage == page) {
+            p.setPen(QPen(MARK_EDGE, 2));
+            p.setBrush(MARK_FILL);
+            for (const QRectF& place : m_marks)
+                p.drawRect(ToViewport(page, place).adjusted(-3, -3, 3, 3));
+        }
         if (m_highlight && m_highlight->first == page) {
             p.setPen(QPen(HIGHLIGHT_EDGE, 2));
             p.setBrush(HIGHLIGHT_FILL);
@@ -679,6 +739,8 @@ void TPageArea::mousePressEvent(QMouseEvent* e) {
     QPointF at;
     const int page = PageAt(e->position(), &at);
     m_dragging = page >= 0;
+    m_dragMoved = false;
+    m_pressAt = e->position();
     m_selectionPage = page;
     m_dragFrom = at;
 }
@@ -686,6 +748,8 @@ void TPageArea::mousePressEvent(QMouseEvent* e) {
 void TPageArea::mouseMoveEvent(QMouseEvent* e) {
     if (!m_dragging)
         return;
+    if ((e->position() - m_pressAt).manhattanLength() > CLICK_SLOP)
+        m_dragMoved = true;
     // The selection stays on the page where it began.
     const QRectF r = PageRect(m_selectionPage);
     const QPointF clamped(std::clamp(e->position().x(), r.left(), r.right()),
@@ -696,8 +760,19 @@ void TPageArea::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TPageArea::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton)
-        m_dragging = false;
+    if (e->button() != Qt::LeftButton)
+        return;
+    const bool click = m_dragging && !m_dragMoved;
+    m_dragging = false;
+    if (!click)
+        return;
+    QPointF at;
+    const int page = PageAt(e->position(), &at);
+    if (page < 0 || page != m_selectionPage)
+        return;
+    const QString word = WordAt(page, at);
+    if (!word.isEmpty())
+        Q_EMIT WordClicked(page, word);
 }
 
 void TPageArea::contextMenuEvent(QContextMenuEvent* e) {

@@ -2,10 +2,12 @@
 // the width or to the whole page. Pages are rendered on demand by the page worker (the visible
 // ones first, then their neighbours) and drawn from its bounded cache; while a page renders, a
 // cached image of it at another zoom stands in, so a page turn or a zoom never freezes the
-// window. On the pages it marks a highlighted area (a destination), the hits of a search and a
-// text selection. Geometry is in device-independent pixels of the viewport; places on a page
-// are in points from the page's top left. The document and worker belong to the owner (the
-// view) and must outlive the area. User-interface thread only.
+// window. On the pages it marks a highlighted area (a destination), the hits of a search, a
+// text selection and the marks a caller sets (several places of one page). It can hold the words
+// of pages with their places (read by the worker when asked), and then tells which word a click
+// of the mouse (a press and release without a drag) was on. Geometry is in device-independent
+// pixels of the viewport; places on a page are in points from the page's top left. The document and
+// worker belong to the owner (the view) and must outlive the area. User-interface thread only.
 #pragma once
 
 #include "docs/pageworker.h"
@@ -77,6 +79,20 @@ public:
     // Makes the first hit at or after the current page current (when none is yet).
     void EnsureCurrentHit();
 
+    // Marks places (points) of page, drawn apart from the other marks; when none of them is in
+    // view, the first is scrolled into the middle. An empty list clears the marks.
+    void SetMarks(int page, const QList<QRectF>& places);
+    void ClearMarks();
+    int MarksPage() const { return m_marksPage; } // -1 without marks
+    const QList<QRectF>& Marks() const { return m_marks; }
+
+    // Asks the worker for the words of page; WordsKnown tells when the area holds them.
+    void ReadWords(int page);
+    // The words of page the area holds, or null while they are not read.
+    const QList<TPageWord>* Words(int page) const;
+    // The word at a point (points) of page, of the words held; an empty text when none.
+    QString WordAt(int page, QPointF point) const;
+
     // Selects the text of page between two points (points); Copy puts it on the clipboard.
     void SelectText(int page, QPointF from, QPointF to);
     void SelectPage(int page);
@@ -97,6 +113,10 @@ Q_SIGNALS:
     void PageChanged(int page);
     void ZoomChanged(double zoom);
     void FindRequested();
+    // The words of page are held now.
+    void WordsKnown(int page);
+    // A click on a word of a page whose words are held.
+    void WordClicked(int page, const QString& word);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -149,6 +169,11 @@ private:
     int m_linesPage = -1;
     QPointF m_dragFrom;
     bool m_dragging = false;
+    bool m_dragMoved = false; // the mouse moved beyond a click since the press
+    QPointF m_pressAt;        // viewport pixels
+    int m_marksPage = -1;
+    QList<QRectF> m_marks;
+    std::map<int, QList<TPageWord>> m_words;
 };
 
 } // namespace docs

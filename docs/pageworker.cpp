@@ -65,8 +65,8 @@ void TPageWorker::Want(std::vector<std::pair<int, QSize>> wanted) {
 
 bool TPageWorker::Busy() const {
     std::lock_guard lock(m_mutex);
-    return m_working || !m_wanted.empty() || !m_placing.empty() || m_searchLeft > 0 ||
-           m_nextSize < m_document.PageCount();
+    return m_working || !m_wanted.empty() || !m_placing.empty() || !m_wordPages.empty() ||
+           m_searchLeft > 0 || m_nextSize < m_document.PageCount();
 }
 
 QImage TPageWorker::render(int page, QSize size) {
@@ -126,6 +126,42 @@ void TPageWorker::PlaceHits(int search, int page, const QList<TTextHit>& hits) {
         m_placing.push_back(Placing{search, page, hits});
     }
     m_wake.notify_all();
+}
+
+void TPageWorker::ReadWords(int page) {
+    if (page < 0 || page >= m_document.PageCount())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastAsked = std::chrono::steady_clock::now();
+        m_wordPages.push_back(page);
+    }
+    m_wake.notify_all();
+}
+
+QList<TPageWord> ReadPageWords(QPdfDocument& pdf, int page) {
+    QList<TPageWord> words;
+    if (page < 0 || page >= pdf.pageCount())
+        return words;
+    const QString text = pdf.getAllText(page).text();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !text[i].isSpace())
+            ++i;
+        if (i == start)
+            continue;
+        const QPdfSelection selection =
+            pdf.getSelectionAtIndex(page, static_cast<int>(start), static_cast<int>(i - start));
+        QRectF box;
+        for (const QPolygonF& part : selection.bounds())
+            box = box.united(part.boundingRect());
+        if (!box.isEmpty())
+            words.append(TPageWord{text.mid(start, i - start), box});
+    }
+    return words;
 }
 
 int TPageWorker::StartSearch(const QString& text, int from) {
@@ -205,8 +241,8 @@ void TPageWorker::run() {
     for (;;) {
         const int pages = m_document.PageCount();
         auto asked = [this, pages] {
-            return m_stop || !m_wanted.empty() || !m_placing.empty() || m_searchLeft > 0 ||
-                   m_nextSize < pages;
+            return m_stop || !m_wanted.empty() || !m_placing.empty() || !m_wordPages.empty() ||
+                   m_searchLeft > 0 || m_nextSize < pages;
         };
         if (!asked()) {
             if (m_readAhead && m_nextAhead < pages)
@@ -255,6 +291,18 @@ void TPageWorker::run() {
             QMetaObject::invokeMethod(
                 this, [this, job, places] { Q_EMIT HitsPlaced(job.search, job.page, places); },
                 Qt::QueuedConnection);
+            continue;
+        }
+        if (!m_wordPages.empty()) {
+            const int page = m_wordPages.front();
+            m_wordPages.pop_front();
+            m_working = true;
+            lock.unlock();
+            QList<TPageWord> words = ReadPageWords(m_document.Pdf(), page);
+            lock.lock();
+            m_working = false;
+            QMetaObject::invokeMethod(
+                this, [this, page, words] { Q_EMIT WordsRead(page, words); }, Qt::QueuedConnection);
             continue;
         }
         // Sizes and a search take turns, so that neither waits long for the other.

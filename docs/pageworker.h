@@ -4,8 +4,10 @@
 // sizes the document did not read at its open, and, once nothing has been asked of it for a
 // moment, the text of a local document ahead, so that a search later finds it read. Work is done
 // in this order: renders asked for, places of hits asked for, page sizes and the search by turns,
-// reading ahead. Results come back as signals on the interface thread. Made, used and destroyed
-// on the interface thread (the destructor stops the thread); the document must outlive it.
+// reading ahead. It also reads the words of a page with their places when asked (after the
+// renders and the places of hits). Results come back as signals on the interface thread. Made, used
+// and destroyed on the interface thread (the destructor stops the thread); the document must
+// outlive it.
 #pragma once
 
 #include "docs/pdfdoc.h"
@@ -41,6 +43,17 @@ struct TTextHit {
     int length = 0;
     bool operator==(const TTextHit&) const = default;
 };
+
+// A word of a page's text (a run of characters between blanks) and where it stands, in points
+// from the page's top left.
+struct TPageWord {
+    QString text;
+    QRectF place;
+};
+
+// The words of page with their places, read from the PDF library on the calling thread; words
+// without a place are left out.
+QList<TPageWord> ReadPageWords(QPdfDocument& pdf, int page);
 
 class TPageWorker : public QObject {
     Q_OBJECT
@@ -80,6 +93,8 @@ public:
     bool Searching() const;
     // Asks where the hits of page are (HitsPlaced answers).
     void PlaceHits(int search, int page, const QList<TTextHit>& hits);
+    // Asks for the words of page (WordsRead answers, once per request).
+    void ReadWords(int page);
 
 Q_SIGNALS:
     void Rendered(int page);
@@ -90,6 +105,8 @@ Q_SIGNALS:
     // The sizes (points) of pages first, first + 1, ... as read from the file.
     void SizesRead(int first, QList<QSizeF> sizes);
     void SearchFinished(int search, int hits);
+    // The words of a page, in the order of its text.
+    void WordsRead(int page, QList<TPageWord> words);
 
 private:
     struct Cached {
@@ -120,7 +137,8 @@ private:
     std::int64_t m_cachedBytes = 0;
     std::deque<std::pair<int, QSize>> m_wanted;
     std::deque<Placing> m_placing;
-    bool m_working = false; // a render or placing is under way
+    std::deque<int> m_wordPages; // pages whose words are asked for
+    bool m_working = false;      // a render or placing is under way
     int m_rendersDone = 0;
 
     // The search under way: its number, text, the next page and how many pages are left.

@@ -70,6 +70,9 @@
 /* Parts by criteria */
 
 /* Parts by exploded views */
+#define IDC_EXPLODED_VIEWS 2044
+#define IDC_EXPLODED_REFERENCE 2039
+#define IDC_EXPLODED_DRAWING 2090
 
 /* Parts master */
 
