@@ -4,6 +4,7 @@
 #include "app/mainframe.h"
 #include "app/titleband.h"
 #include "docs/pagearea.h"
+#include "docs/pageworker.h"
 #include "docs/pdfdoc.h"
 #include "docs/pdfview.h"
 #include "fw/controls.h"
@@ -242,6 +243,36 @@ void typeInto(QWidget* control, const std::string& text) {
     }
 }
 
+// A left click on the first word of the page a visible document view shows that reads text;
+// false when no view shows such a word (its words not read yet, or not on the page).
+bool clickWord(vodidApp& app, const QString& text) {
+    for (docs::TPdfView* view : app.Frame()->findChildren<docs::TPdfView*>()) {
+        if (!view->isVisible())
+            continue;
+        docs::TPageArea& area = view->Area();
+        const int page = area.CurrentPage();
+        const QList<docs::TPageWord>* words = area.Words(page);
+        if (words == nullptr)
+            return false;
+        for (const docs::TPageWord& word : *words) {
+            if (word.text != text)
+                continue;
+            QPointF at = area.ToViewport(page, word.place).center();
+            QWidget* target = area.viewport();
+            QPointF global = target->mapToGlobal(at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
 // A left click on row of a list (a virtual list or a list box), scrolled into view first.
 void clickRow(QWidget* control, int row) {
     QWidget* viewport = nullptr;
@@ -318,6 +349,12 @@ void runSteps() {
                 Qt::Key key = c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
                 sendKey(target, QKeyCombination(key), QString(c));
             }
+            QTimer::singleShot(0, qApp, runSteps);
+            return;
+        } else if (step.verb == "click-word") {
+            // A click of the mouse on a word of the page a document view shows.
+            if (!clickWord(*app, plat::toQt(arg)))
+                std::fprintf(stderr, "script: no word %s on the page shown\n", arg.c_str());
             QTimer::singleShot(0, qApp, runSteps);
             return;
         } else if (step.verb == "click") {

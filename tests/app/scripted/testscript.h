@@ -11,6 +11,7 @@
 //                                  in place of what it held
 //   key <key>                      presses a key ("F2", "Return", "Down") where the focus is
 //   text <text>                    types text, key by key, where the focus is
+//   click-word <word>              clicks that word on the page a document view shows
 //   click <control>                clicks a button of the current page
 //   row <control> <row>            clicks row (from 0) of a list of the current page
 //   size <width>x<height>          the frame as a normal window of that size
