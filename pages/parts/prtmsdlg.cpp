@@ -23,6 +23,12 @@ constexpr const char* ALL_TEXT = "   (All)";
 constexpr int READ_AHEAD_LIMIT = 200;
 constexpr int CATEGORY_READ_AHEAD = 30;
 
+// The search indexes by document-type number (TDatabase::IndexName): part number,
+// category, description words.
+constexpr int PART_NUMBER_INDEX = 6;
+constexpr int CATEGORY_INDEX = 5;
+constexpr int DESCRIPTION_INDEX = 4;
+
 // An edit's limit (terminator included) that lets in no more than the searches read, so
 // that what the field shows is what is searched.
 constexpr int PART_NUMBER_LIMIT = static_cast<int>(partsmaster::WILDCARD_TEXT_LIMIT) + 1;
@@ -212,13 +218,20 @@ void PartsMasterDialog::SelectAllCategories() {
         combo->setSelIndex(0);
 }
 
-void PartsMasterDialog::NotFound() {
+bool PartsMasterDialog::Search(int index, const std::string& value, bool exact) {
+    bool found = false;
+    if (!value.empty()) {
+        fw::WaitCursor wait;
+        found = m_cursor.SearchWildcard(Shell().Database().IndexName(index).c_str(), value.c_str(),
+                                        exact, false);
+    }
     // A server that did not answer is told by the connection message, not as a search that
     // found nothing.
-    if (m_cursor.Failed())
-        return;
-    fw::TDialog box(this, IDD_NOT_FOUND);
-    box.execute();
+    if (!found && !m_cursor.Failed()) {
+        fw::TDialog box(this, IDD_NOT_FOUND);
+        box.execute();
+    }
+    return found;
 }
 
 void PartsMasterDialog::ShowAll() {
@@ -245,16 +258,8 @@ void PartsMasterDialog::Position() {
 void PartsMasterDialog::WildcardSearch() {
     std::string value =
         partsmaster::WildcardValue(EditText(IDC_PART_NUMBER, partsmaster::WILDCARD_TEXT_LIMIT));
-    bool found = false;
-    {
-        fw::WaitCursor wait;
-        found = m_cursor.SearchWildcard(Shell().Database().IndexName(6).c_str(), value.c_str(),
-                                        false, false);
-    }
-    if (!found) {
-        NotFound();
+    if (!Search(PART_NUMBER_INDEX, value, false))
         return;
-    }
     // The result is taken from the whole master, whatever category was chosen.
     SelectAllCategories();
     ShowRows();
@@ -273,18 +278,11 @@ void PartsMasterDialog::CategoryFilter() {
         ShowAll();
         return;
     }
-    bool found = false;
-    {
-        fw::WaitCursor wait;
-        std::string code;
-        if (m_categories.SetPosition(data) && m_categories.Next())
-            code = m_categories.TextField(0);
-        found = !code.empty() &&
-                m_cursor.SearchWildcard(Shell().Database().IndexName(5).c_str(),
-                                        partsmaster::CategoryValue(code).c_str(), true, false);
-    }
-    if (!found)
-        NotFound();
+    std::string code;
+    if (m_categories.SetPosition(data) && m_categories.Next())
+        code = m_categories.TextField(0);
+    // Found or not, the list is counted and highlighted again.
+    Search(CATEGORY_INDEX, code.empty() ? std::string() : partsmaster::CategoryValue(code), true);
     ShowRows();
     m_list->setFocus();
     PublishRow();
@@ -297,18 +295,8 @@ void PartsMasterDialog::DescriptionSearch() {
         isDlgButtonChecked(IDC_EXACT_WORDS) != 0, isDlgButtonChecked(IDC_WIDE_WORDS) != 0);
     if (query.value.empty()) {
         m_cursor.SelectAll();
-    } else {
-        bool found = false;
-        {
-            fw::WaitCursor wait;
-            found = m_cursor.SearchWildcard(Shell().Database().IndexName(4).c_str(),
-                                            query.value.c_str(), query.exact, false);
-        }
-        if (!found) {
-            // The list and the category it was filtered by stay as they were.
-            NotFound();
-            return;
-        }
+    } else if (!Search(DESCRIPTION_INDEX, query.value, query.exact)) {
+        return; // the list and the category it was filtered by stay as they were
     }
     SelectAllCategories();
     ShowRows();

@@ -92,7 +92,10 @@ private:
     void FillCategories();
     void PublishRow();
     void ShowRows();
-    void NotFound();
+    // Replaces the result set by the records that value matches on search index index (not
+    // narrowing); when nothing matches (or value is empty) the set stays and IDD_NOT_FOUND says
+    // so. False then.
+    bool Search(int index, const std::string& value, bool exact);
     void SelectAllCategories();
     bool ReadRow(int row, int ahead = 0);
     void CellText(int row, int column, char* buffer, int size);
