@@ -13,6 +13,7 @@
 // Without --catalogue the catalogue is made once with tecora-sample --scale 100 in the cache
 // directory ($XDG_CACHE_HOME/tecora/bench or ~/.cache/tecora/bench) and used again after.
 #include "bench/engine/report.h"
+#include "bench/engine/workload.h"
 #include "data/cursors.h"
 #include "data/database.h"
 #include "data/datamgr.h"
@@ -53,14 +54,6 @@ std::unique_ptr<TDataManagerApiLocal> g_manager;
 std::vector<std::string> g_descriptionTerms; // one per own record, as the description index
 std::vector<std::string> g_numberTerms;      // one per record, as the part-number index
 std::vector<Search> g_searches;
-
-std::string defaultCache() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/tecora/bench";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.cache/tecora/bench";
-    return "/tmp/tecora-bench";
-}
 
 // The catalogue of the cache, made when missing; written beside it first, so that an
 // interrupted run never leaves half a catalogue to be taken for whole.
@@ -191,7 +184,7 @@ void Scan(benchmark::State& state, const Search* s) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string catalogue, cache = defaultCache();
+    std::string catalogue, cache = bench::defaultCache();
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

@@ -5,7 +5,8 @@
 //     AB-101 POWER CORD 2M (ACC)           C-200  MAIN POWER CORD (ACC)
 //     IC-500 IC TDA1234 (SEM, semiconductor TDA1234)
 //     P-12 FUSE 2A (FUS)   P-120 FUSE 3A (FUS)   Z-999 KNOB (XYZ: a category without description)
-//   categories "13": ACC Accessories, FUS Fuses, SEM Semiconductors, XYZ (no description)
+//   categories "13": ACC Accessories, FUS Fuses, SEM Active semiconductors (codes and
+//     descriptions sort differently), XYZ (no description)
 #include "fake_shell.h"
 
 #include "data/engine_fixture.h"
@@ -143,7 +144,7 @@ void buildDisc(const std::string& dir, bool withParts) {
                 b.addIndexTerm("38", wrapped(p.description, true), r);
         }
         for (const char* c : {"ACC\tAccessories\t\t\t\t", "FUS\tFuses\t\t\t\t",
-                              "SEM\tSemiconductors\t\t\t\t", "XYZ\t\t\t\t\t"})
+                              "SEM\tActive semiconductors\t\t\t\t", "XYZ\t\t\t\t\t"})
             b.addRecord("13", c);
     }
     std::string error;
@@ -277,7 +278,7 @@ TEST_F(PartsMaster, CellsMarkReplacementsAndEachRowOrdersItsField1) {
          "AB-101",
          false,
          true},
-        {4, {"IC-500", "IC TDA1234", "Semiconductors", ""}, "IC-500", true, false},
+        {4, {"IC-500", "IC TDA1234", "Active semiconductors", ""}, "IC-500", true, false},
         {7, {"Z-999", "KNOB", "", ""}, "Z-999", false, false},
     };
     for (const Case& c : cases) {
@@ -348,7 +349,7 @@ TEST_F(PartsMaster, TheCategoryFilterOffersDescribedCategoriesOnly) {
     Rows offered;
     for (int i = 0; i < Categories().count(); ++i)
         offered.push_back(Categories().getString(i));
-    EXPECT_EQ(offered, (Rows{"   (All)", "Accessories", "Fuses", "Semiconductors"}));
+    EXPECT_EQ(offered, (Rows{"   (All)", "Accessories", "Active semiconductors", "Fuses"}));
     ChooseCategory("Fuses");
     EXPECT_EQ(Listed(), (Rows{"P-12", "P-120"}));
     EXPECT_EQ(Highlighted(), "P-12");
