@@ -5,6 +5,7 @@
 //     AB-101 POWER CORD 2M (ACC)           C-200  MAIN POWER CORD (ACC)
 //     IC-500 IC TDA1234 (SEM, semiconductor TDA1234)
 //     P-12 FUSE 2A (FUS)   P-120 FUSE 3A (FUS)   Z-999 KNOB (XYZ: a category without description)
+//     a part number of 35 characters (XYZ)
 //   categories "13": ACC Accessories, FUS Fuses, SEM Active semiconductors (codes and
 //     descriptions sort differently), XYZ (no description)
 #include "fake_shell.h"
@@ -91,6 +92,9 @@ struct Part {
     bool replacement, bulletins;
 };
 
+// A number longer than the 31 characters of the order fields.
+const char* const LONG_NUMBER = "ZL-1234567890-1234567890-1234567890";
+
 const Part PARTS[] = {
     {"AB-100", "AB-100", "POWER CORD", "ACC", "", false, true},
     {"AB-100", "AB-101", "POWER CORD 2M", "ACC", "", true, true},
@@ -100,16 +104,10 @@ const Part PARTS[] = {
     {"P-12", "P-12", "FUSE 2A", "FUS", "", false, false},
     {"P-120", "P-120", "FUSE 3A", "FUS", "", false, false},
     {"Z-999", "Z-999", "KNOB", "XYZ", "", false, false},
+    {LONG_NUMBER, LONG_NUMBER, "LONG NUMBER", "XYZ", "", false, false},
 };
-const Rows ALL_PARTS = {"AB-100",
-                        "AB-100 \xBB"
-                        "AB-101",
-                        "AB-101",
-                        "C-200",
-                        "IC-500",
-                        "P-12",
-                        "P-120",
-                        "Z-999"};
+const Rows ALL_PARTS = {"AB-100", "AB-100 \273AB-101", "AB-101", "C-200", "IC-500", "P-12", "P-120",
+                        "Z-999",  LONG_NUMBER};
 
 std::string wrapped(std::string_view text, bool words) {
     std::string t = "$";
@@ -271,15 +269,10 @@ TEST_F(PartsMaster, CellsMarkReplacementsAndEachRowOrdersItsField1) {
         bool semiconductor, bulletins;
     } cases[] = {
         {0, {"AB-100", "POWER CORD", "Accessories", "*0"}, "AB-100", false, true},
-        {1,
-         {"AB-100 \xBB"
-          "AB-101",
-          "POWER CORD 2M", "Accessories", "*0"},
-         "AB-101",
-         false,
-         true},
+        {1, {"AB-100 \273AB-101", "POWER CORD 2M", "Accessories", "*0"}, "AB-101", false, true},
         {4, {"IC-500", "IC TDA1234", "Active semiconductors", ""}, "IC-500", true, false},
         {7, {"Z-999", "KNOB", "", ""}, "Z-999", false, false},
+        {8, {LONG_NUMBER, "LONG NUMBER", "", ""}, LONG_NUMBER, false, false}, // ordered whole
     };
     for (const Case& c : cases) {
         for (int column = 0; column < 4; ++column)
@@ -290,7 +283,7 @@ TEST_F(PartsMaster, CellsMarkReplacementsAndEachRowOrdersItsField1) {
         ASSERT_TRUE(row) << c.row;
         EXPECT_EQ(partsmaster::OrderedPartNumber(*row), c.ordered);
         // Notes are kept under the number the row orders.
-        EXPECT_EQ(notes::CurrentKey(), c.ordered);
+        EXPECT_EQ(notes::CurrentKey(), std::string(c.ordered).substr(0, ITEM_KEY_LENGTH));
         EXPECT_TRUE(Enabled(CM_PART_ORDER));
         EXPECT_EQ(Enabled(CM_SEMICONDUCTOR_DETAILS), c.semiconductor) << c.row;
         EXPECT_EQ(Enabled(CM_VIEW_BULLETIN), c.bulletins) << c.row;
@@ -364,10 +357,7 @@ TEST_F(PartsMaster, ASearchThatFindsNothingSaysSoAndKeepsTheList) {
     Type(IDC_PART_NUMBER, "Q*");
     Click(IDC_WILDCARD);
     EXPECT_EQ(m_dialogs, (std::vector<unsigned>{IDD_NOT_FOUND, IDD_NOT_FOUND}));
-    EXPECT_EQ(Listed(), (Rows{"AB-100",
-                              "AB-100 \xBB"
-                              "AB-101",
-                              "AB-101", "C-200"}));
+    EXPECT_EQ(Listed(), (Rows{"AB-100", "AB-100 \273AB-101", "AB-101", "C-200"}));
     EXPECT_EQ(Highlighted(), "AB-101");
     // The category the kept list is filtered by stays shown.
     EXPECT_EQ(Categories().getString(Categories().getSelIndex()), "Accessories");
