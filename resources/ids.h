@@ -75,6 +75,11 @@
 #define IDC_EXPLODED_DRAWING 2090
 
 /* Parts master */
+#define IDC_PART_NUMBER 2022
+#define IDC_PART_CATEGORY 2041
+#define IDC_PART_DESCRIPTION 2119
+#define IDC_EXACT_WORDS 2032
+#define IDC_WIDE_WORDS 2033
 
 /* Shopping list: bitmap buttons */
 #define IDC_EDIT_LINE 2071
