@@ -58,6 +58,8 @@ public:
     // The rows printed so far, from the first: the list's lines 0 ... RowsPrinted() - 1.
     std::size_t RowsPrinted() const { return m_printed; }
     int PageCount() const { return m_pages; }
+    // The rows page 1 and every later page hold, as the last page printed measured them.
+    ShopPageCapacity Capacity() const { return m_capacity; }
 
 private:
     struct Geometry {

@@ -208,6 +208,8 @@ void ShoppingDialog::EraseLine() {
     m_list->SetRowCount(static_cast<int>(entries.size()));
     if (row < static_cast<int>(entries.size()))
         m_list->SetSelectedRow(row);
+    else
+        m_list->ClearHighlight();
     Controls();
     shopfile::SaveResult result = shopfile::ReplaceLine(ListPath(), oldLine, std::nullopt);
     if (result != shopfile::SaveResult::Missing) // a line already gone is erased all the same

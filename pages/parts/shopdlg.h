@@ -38,6 +38,8 @@ public:
     void GetCellText(int row, int column, char* buffer, int size) override;
 
     void SetEntries(std::vector<TOrderRef> entries);
+    // Leaves no row highlighted (until the row count changes again).
+    void ClearHighlight() { ClearSelection(); }
     const std::vector<TOrderRef>& Entries() const { return m_entries; }
     std::vector<TOrderRef>& Entries() { return m_entries; }
 

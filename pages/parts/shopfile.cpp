@@ -29,6 +29,11 @@ constexpr std::size_t MAX_PATH_LENGTH = 259;
 constexpr std::size_t WIDTHS[FIELD_COUNT] = {PART_NUMBER_WIDTH, QUANTITY_WIDTH, DESCRIPTION_WIDTH,
                                              COMMENT_WIDTH,     DATE_WIDTH,     USER_WIDTH};
 
+int& lockWait() {
+    static int milliseconds = LOCK_WAIT_MS;
+    return milliseconds;
+}
+
 // The exclusive lock of every writer of a list: flock on "<file>.lock", which outlives the
 // renames that replace the file itself. Tried without blocking until LOCK_WAIT_MS has passed,
 // since each holder keeps it only for one short operation.
@@ -39,7 +44,7 @@ public:
         if (m_fd < 0)
             return;
         const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWait());
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) ||
                 std::chrono::steady_clock::now() >= deadline) {
@@ -105,6 +110,10 @@ std::string cut(std::string_view text, std::size_t width) {
 }
 
 } // namespace
+
+void SetLockWait(int milliseconds) {
+    lockWait() = milliseconds < 0 ? LOCK_WAIT_MS : milliseconds;
+}
 
 std::string FilePath() {
     plat::ProfileFile ini(plat::koraIniPath());

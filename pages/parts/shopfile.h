@@ -30,6 +30,8 @@ inline constexpr std::size_t USER_WIDTH = 31;
 inline constexpr std::size_t KEY_WIDTH = 31;
 // How long a writer waits for another one's lock before the file counts as in use.
 inline constexpr int LOCK_WAIT_MS = 2000;
+// Sets that wait (tests shorten it); a negative value restores LOCK_WAIT_MS.
+void SetLockWait(int milliseconds);
 
 enum Field : std::size_t { PART_NUMBER, QUANTITY, DESCRIPTION, COMMENT, DATE, USER, FIELD_COUNT };
 
