@@ -120,7 +120,8 @@ shopfile::SortBy ShoppingDialog::Sort() const {
 void ShoppingDialog::Activate() {
     if (!isCreated())
         create();
-    notes::SetCurrentKey({});
+    // Nothing on this page is annotated: the indicator shows the plain state.
+    notes::ShowIndicator(0);
     Load();
 }
 

@@ -121,7 +121,7 @@ std::string FilePath() {
     std::string name = fw::loadString(IDS_SHOPPING_FILE);
     if (name.empty())
         name = "SHOPPING.TXT";
-    return plat::localName(tips + name);
+    return plat::localName(plat::joinPath(tips, name));
 }
 
 std::string CompactPartNumber(std::string_view partNumber) {

@@ -45,8 +45,8 @@ struct OrderFields {
     std::string user;
 };
 
-// The list's file: [Settings] TIPSPATH of KORA.INI followed by string IDS_SHOPPING_FILE
-// ("SHOPPING.TXT" when the string is missing).
+// The list's file: [Settings] TIPSPATH of KORA.INI (a separator added when it has none) followed
+// by string IDS_SHOPPING_FILE ("SHOPPING.TXT" when the string is missing).
 std::string FilePath();
 
 // The part number as the file keeps an appended order: every character whose code is below
