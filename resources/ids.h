@@ -18,6 +18,7 @@
 #define IDD_SHOPPING_LIST 7015
 #define IDD_SEMICONDUCTOR_GUIDE 7017
 #define IDD_PARTS_EXPLODED 7020
+#define IDD_PART_INFO 7022
 #define IDD_NOTE_EDITOR 7024
 #define IDD_LIST_SELECTION 7027
 #define IDD_RELATED_MODELS 7030
@@ -66,6 +67,32 @@
 #define IDC_SELECTION_LIST 2122
 
 /* Part information */
+#define IDC_STOCK_ITEM 2048
+#define IDC_PRICE 2047
+#define IDC_REPLACEMENTS 2059
+#define IDC_ORDER_USER 2075
+#define IDC_ORDER_DATE 2097
+#define IDC_PART_NUMBER 2098
+#define IDC_QUANTITY 2099
+#define IDC_COMMENT 2100
+#define IDC_PART_DESCRIPTION 2119
+/* Shopping list: the two companies, the account, the print fields, the sort, the lines */
+#define IDC_YOUR_NAME 2076
+#define IDC_YOUR_ADDRESS 2077
+#define IDC_YOUR_CITY 2078
+#define IDC_YOUR_FAX 2079
+#define IDC_DEST_NAME 2080
+#define IDC_DEST_ADDRESS 2081
+#define IDC_DEST_CITY 2082
+#define IDC_DEST_FAX 2083
+#define IDC_PRINT_DATE 2085
+#define IDC_REFERENCE 2086
+#define IDC_ACCOUNT_NUMBER 2093
+#define IDC_SORT_BY_PART 2032
+#define IDC_SORT_BY_DATE 2033
+#define IDC_ORDER_LINES 2059
+#define IDC_TOTAL 2121
+#define IDC_PRINT_LIST 2114
 
 /* Parts by criteria */
 

@@ -1,9 +1,12 @@
 #include "pages/parts/ordering.h"
 
-#include "plat/beep.h"
+#include "fw/msgbox.h"
+#include "pages/parts/partsorder.h"
+#include "pages/shell.h"
 
-// The part information dialog comes with the shopping list; until then ordering beeps.
-bool OrderPart(TPageShell&, QWidget*, const std::string&) {
-    plat::beep();
-    return false;
+bool OrderPart(TPageShell& shell, QWidget* owner, const std::string& partNumber) {
+    PartsOrder dialog(owner != nullptr ? owner : fw::mainWindow(), shell.Database(), true,
+                      partNumber, "1", "");
+    dialog.Run();
+    return dialog.Written();
 }

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -71,6 +73,18 @@ int main(int argc, char** argv) {
     if (!sample::writeDiscs(catalogue, files, out, error)) {
         std::fprintf(stderr, "tecora-sample: %s\n", error.c_str());
         return 1;
+    }
+    // The workshop's prices of the catalogue's price codes, a [Price] section for KORA.INI.
+    std::set<std::string> codes;
+    for (const auto& [number, part] : catalogue.parts)
+        codes.insert(part.price);
+    std::ofstream prices(out + "/PRICE.INI", std::ios::binary);
+    prices << "[Price]\r\n";
+    for (const std::string& code : codes) {
+        const int cents = (code[0] - 'A' + 1) * std::atoi(code.c_str() + 1) * 85;
+        char price[32];
+        std::snprintf(price, sizeof price, "%d.%02d EUR", cents / 100, cents % 100);
+        prices << code << '=' << price << "\r\n";
     }
     std::printf(
         "tecora-sample: %zu products, %zu families, %zu parts, %zu bulletins, %zu files in %s\n",
