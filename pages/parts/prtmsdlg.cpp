@@ -51,12 +51,12 @@ PartsMasterDialog::PartsMasterDialog(TPageShell& shell, QWidget* parent)
     : TLocalDialog(shell, parent, TEMPLATE), m_cursor(shell.Database().Prtmstr()),
       m_categories(shell.Database().Prtcat()), m_list(new TPartsListBox(*this, IDC_CELL_LIST)),
       m_wildcard(new ui::TBmpButton(this, IDC_WILDCARD, IDC_WILDCARD)),
-      m_partNumber(new ui::TABCEdit(this, IDC_PART_NUMBER, PART_NUMBER_LIMIT)),
-      m_description(new ui::TABCEdit(this, IDC_PART_DESCRIPTION, DESCRIPTION_LIMIT)) {
+      m_partNumber(new ui::TABCEdit(this, IDC_MASTER_PART_NUMBER, PART_NUMBER_LIMIT)),
+      m_description(new ui::TABCEdit(this, IDC_MASTER_DESCRIPTION, DESCRIPTION_LIMIT)) {
     m_cursor.SelectAll();
 
-    onNotify(IDC_PART_NUMBER, ui::TABCEdit::kSearchNow, [this](const fw::Command&) { Position(); });
-    onNotify(IDC_PART_DESCRIPTION, ui::TABCEdit::kSearchNow,
+    onNotify(IDC_MASTER_PART_NUMBER, ui::TABCEdit::kSearchNow, [this](const fw::Command&) { Position(); });
+    onNotify(IDC_MASTER_DESCRIPTION, ui::TABCEdit::kSearchNow,
              [this](const fw::Command&) { DescriptionSearch(); });
     onCommand(IDC_WILDCARD, [this] { WildcardSearch(); });
     onNotify(IDC_PART_CATEGORY, fw::CBN_SELCHANGE,
@@ -132,7 +132,7 @@ void PartsMasterDialog::Activate() {
     ShowAll();
     if (m_pendingPart[0] == '\0')
         return;
-    setItemText(IDC_PART_NUMBER, m_pendingPart);
+    setItemText(IDC_MASTER_PART_NUMBER, m_pendingPart);
     m_partNumber->StopTimer(); // the text is positioned on now, not again after the pause
     Position();
     m_pendingPart[0] = '\0';
@@ -244,7 +244,7 @@ void PartsMasterDialog::ShowAll() {
 
 void PartsMasterDialog::Position() {
     fw::WaitCursor wait;
-    std::string text = EditText(IDC_PART_NUMBER, partsmaster::POSITION_TEXT_LIMIT);
+    std::string text = EditText(IDC_MASTER_PART_NUMBER, partsmaster::POSITION_TEXT_LIMIT);
     if (m_cursor.Seek(text.c_str())) {
         int found = static_cast<int>(m_cursor.CurrentIndex());
         if (found != m_list->GetSelectedRow()) {
@@ -257,7 +257,7 @@ void PartsMasterDialog::Position() {
 
 void PartsMasterDialog::WildcardSearch() {
     std::string value =
-        partsmaster::WildcardValue(EditText(IDC_PART_NUMBER, partsmaster::WILDCARD_TEXT_LIMIT));
+        partsmaster::WildcardValue(EditText(IDC_MASTER_PART_NUMBER, partsmaster::WILDCARD_TEXT_LIMIT));
     if (!Search(PART_NUMBER_INDEX, value, false))
         return;
     // The result is taken from the whole master, whatever category was chosen.
@@ -291,7 +291,7 @@ void PartsMasterDialog::CategoryFilter() {
 
 void PartsMasterDialog::DescriptionSearch() {
     partsmaster::DescriptionQuery query = partsmaster::DescriptionValue(
-        EditText(IDC_PART_DESCRIPTION, partsmaster::DESCRIPTION_TEXT_LIMIT),
+        EditText(IDC_MASTER_DESCRIPTION, partsmaster::DESCRIPTION_TEXT_LIMIT),
         isDlgButtonChecked(IDC_EXACT_WORDS) != 0, isDlgButtonChecked(IDC_WIDE_WORDS) != 0);
     if (query.value.empty()) {
         m_cursor.SelectAll();

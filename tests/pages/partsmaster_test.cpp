@@ -295,19 +295,19 @@ TEST_F(PartsMaster, CellsMarkReplacementsAndEachRowOrdersItsField1) {
 }
 
 TEST_F(PartsMaster, PositioningFollowsTheTypingAndKeepsTheHighlightPastTheLastPart) {
-    Type(IDC_PART_NUMBER, "p-12");
+    Type(IDC_MASTER_PART_NUMBER, "p-12");
     EXPECT_EQ(Highlighted(), "P-12");
-    Type(IDC_PART_NUMBER, "p-121");
+    Type(IDC_MASTER_PART_NUMBER, "p-121");
     EXPECT_EQ(Highlighted(), "Z-999");
     EXPECT_EQ(notes::CurrentKey(), "Z-999");
     m_page->List().SetSelectedRow(2);
-    Type(IDC_PART_NUMBER, "ZZZ");
+    Type(IDC_MASTER_PART_NUMBER, "ZZZ");
     EXPECT_EQ(Highlighted(), "AB-101");
 
     // The wildcard button is for texts with '*'; its search lists the parts it matches.
     auto& wildcard = *m_page->control<ui::TBmpButton>(IDC_WILDCARD);
     EXPECT_FALSE(wildcard.isEnabled());
-    Type(IDC_PART_NUMBER, "p-12*");
+    Type(IDC_MASTER_PART_NUMBER, "p-12*");
     ASSERT_TRUE(wildcard.isEnabled());
     Click(IDC_WILDCARD);
     EXPECT_EQ(Listed(), (Rows{"P-12", "P-120"}));
@@ -315,7 +315,7 @@ TEST_F(PartsMaster, PositioningFollowsTheTypingAndKeepsTheHighlightPastTheLastPa
 }
 
 TEST_F(PartsMaster, TheWordBoxesExcludeEachOtherAndEachClickSearchesAgain) {
-    Type(IDC_PART_DESCRIPTION, "power cord");
+    Type(IDC_MASTER_DESCRIPTION, "power cord");
     EXPECT_EQ(Listed(), (Rows{"AB-100", "AB-101"}));
     Click(IDC_EXACT_WORDS);
     EXPECT_EQ(Listed(), (Rows{"AB-100"}));
@@ -331,8 +331,8 @@ TEST_F(PartsMaster, TheWordBoxesExcludeEachOtherAndEachClickSearchesAgain) {
     EXPECT_EQ(Listed(), (Rows{"AB-100", "AB-101"}));
 
     // An empty description shows the whole master again, positioned on the part number.
-    Type(IDC_PART_NUMBER, "C-2");
-    Type(IDC_PART_DESCRIPTION, "");
+    Type(IDC_MASTER_PART_NUMBER, "C-2");
+    Type(IDC_MASTER_DESCRIPTION, "");
     EXPECT_EQ(Listed(), ALL_PARTS);
     EXPECT_EQ(Highlighted(), "C-200");
     EXPECT_TRUE(m_dialogs.empty());
@@ -353,8 +353,8 @@ TEST_F(PartsMaster, TheCategoryFilterOffersDescribedCategoriesOnly) {
 TEST_F(PartsMaster, ASearchThatFindsNothingSaysSoAndKeepsTheList) {
     ChooseCategory("Accessories");
     m_page->List().SetSelectedRow(2);
-    Type(IDC_PART_DESCRIPTION, "no such words");
-    Type(IDC_PART_NUMBER, "Q*");
+    Type(IDC_MASTER_DESCRIPTION, "no such words");
+    Type(IDC_MASTER_PART_NUMBER, "Q*");
     Click(IDC_WILDCARD);
     EXPECT_EQ(m_dialogs, (std::vector<unsigned>{IDD_NOT_FOUND, IDD_NOT_FOUND}));
     EXPECT_EQ(Listed(), (Rows{"AB-100", "AB-100 \273AB-101", "AB-101", "C-200"}));
@@ -364,12 +364,12 @@ TEST_F(PartsMaster, ASearchThatFindsNothingSaysSoAndKeepsTheList) {
 }
 
 TEST_F(PartsMaster, APendingPartNumberIsShownOnce) {
-    Type(IDC_PART_DESCRIPTION, "fuse");
+    Type(IDC_MASTER_DESCRIPTION, "fuse");
     m_page->SetPendingPartNumber("IC-500");
     m_shell->ShowPage(m_page.get());
     EXPECT_EQ(Listed(), ALL_PARTS);
     EXPECT_EQ(Highlighted(), "IC-500");
-    EXPECT_EQ(Edit(IDC_PART_NUMBER).text8(), "IC-500");
+    EXPECT_EQ(Edit(IDC_MASTER_PART_NUMBER).text8(), "IC-500");
     EXPECT_EQ(notes::CurrentKey(), "IC-500");
     m_shell->ShowPage(m_page.get());
     EXPECT_EQ(Listed(), ALL_PARTS);
@@ -378,10 +378,10 @@ TEST_F(PartsMaster, APendingPartNumberIsShownOnce) {
 
 TEST_F(PartsMaster, TypedTextsAreCutToWhatTheSearchesRead) {
     // A longer text would be searched without its end: with Exact a different description.
-    Type(IDC_PART_DESCRIPTION, std::string(70, 'k'));
-    EXPECT_EQ(Edit(IDC_PART_DESCRIPTION).text8().size(), partsmaster::DESCRIPTION_TEXT_LIMIT);
-    Type(IDC_PART_NUMBER, std::string(260, 'p'));
-    EXPECT_EQ(Edit(IDC_PART_NUMBER).text8().size(), partsmaster::WILDCARD_TEXT_LIMIT);
+    Type(IDC_MASTER_DESCRIPTION, std::string(70, 'k'));
+    EXPECT_EQ(Edit(IDC_MASTER_DESCRIPTION).text8().size(), partsmaster::DESCRIPTION_TEXT_LIMIT);
+    Type(IDC_MASTER_PART_NUMBER, std::string(260, 'p'));
+    EXPECT_EQ(Edit(IDC_MASTER_PART_NUMBER).text8().size(), partsmaster::WILDCARD_TEXT_LIMIT);
 }
 
 class EmptyPartsMaster : public PartsMaster {
