@@ -92,7 +92,8 @@ void PrnCellLOut::printPage(int page, QPainter& painter, const QRect& pageRect) 
     const int client = std::max(m_list.viewport()->width(), 1);
     std::vector<int> edges{left};
     for (int c = 0; c < columns; ++c)
-        edges.push_back(edges.back() + MulDiv(m_list.ColumnWidth(c), width, client));
+        edges.push_back(
+            std::min(edges.back() + MulDiv(m_list.ColumnWidth(c), width, client), left + width));
 
     painter.setPen(Qt::black);
     // drawText clips to the rectangle it is given.

@@ -309,6 +309,7 @@ protected:
         m_page = std::make_unique<Parts1Dialog>(*m_shell);
         m_page->create();
         m_page->resize(800, 500);
+        m_page->show();
         Show(MANUAL, MODEL);
     }
     void TearDown() override {
