@@ -1,7 +1,6 @@
 #include "pages/parts/parts1.h"
 
 #include "pages/product/prodinfo.h"
-#include "plat/util.h"
 
 #include <cstdlib>
 #include <new>
@@ -12,14 +11,20 @@ namespace {
 constexpr int READ_AHEAD_CLASSES = 30;
 // The read-ahead of a cell never reaches further than this many rows.
 constexpr int READ_AHEAD_LIMIT = 200;
+// The largest scope whose criterion texts a scan keeps.
+constexpr std::uint32_t TEXT_CACHE_LIMIT = 20000;
 
 std::string cut(std::string_view text, std::size_t limit) {
     return std::string(text.substr(0, limit));
 }
 
+inline char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool equalAt(std::string_view field, std::size_t at, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (plat::upperAscii(field[at + i]) != plat::upperAscii(text[i]))
+        if (upper(field[at + i]) != upper(text[i]))
             return false;
     return true;
 }
@@ -141,6 +146,7 @@ template <class F> decltype(auto) TPartsCriteria::WithCursor(F&& f) {
 void TPartsCriteria::SelectProduct(std::string_view manualRef, std::string_view model) {
     m_map.Clear();
     m_rowCount = 0;
+    m_texts = {};
     // A reference too short to name a parts list (a product without a service manual) would
     // select every list of the disc.
     m_fullCount = 0;
@@ -177,16 +183,35 @@ bool TPartsCriteria::Search(Criterion criterion, std::string_view text) {
         return true;
     }
     const bool prefixOnly = IsPrefixOnly(criterion);
-    const int ahead = m_scope == Scope::Full ? READ_AHEAD_FULL : READ_AHEAD_KEYS;
-    bool room = WithCursor([&](auto& cursor) {
-        cursor.SetPosition(0);
-        while (cursor.ReadAhead(ahead, 0)) {
-            if (Matches(cursor.TextField(field), wanted, prefixOnly) &&
-                !m_map.Append(cursor.CurrentIndex() - 1))
-                return false;
-        }
-        return true;
-    });
+    bool room = true;
+    if (m_texts.scope == m_scope && m_texts.field == field) {
+        for (std::size_t row = 0; room && row < m_texts.texts.size(); ++row)
+            if (Matches(m_texts.texts[row], wanted, prefixOnly))
+                room = m_map.Append(static_cast<std::uint32_t>(row));
+    } else {
+        // The scan keeps the field's texts of a scope of moderate size: the next search by
+        // the same criterion, as the user types on, reads no record again.
+        m_texts = {};
+        const bool keep = count <= TEXT_CACHE_LIMIT;
+        std::vector<std::string> texts;
+        if (keep)
+            texts.reserve(count);
+        const int ahead = m_scope == Scope::Full ? READ_AHEAD_FULL : READ_AHEAD_KEYS;
+        room = WithCursor([&](auto& cursor) {
+            cursor.SetPosition(0);
+            while (cursor.ReadAhead(ahead, 0)) {
+                const char* text = cursor.TextField(field);
+                if (keep)
+                    texts.emplace_back(text);
+                if (Matches(text, wanted, prefixOnly) && !m_map.Append(cursor.CurrentIndex() - 1))
+                    return false;
+            }
+            return true;
+        });
+        // A scan cut short (no room, or a read the engine refused) keeps nothing.
+        if (room && keep && texts.size() == count)
+            m_texts = {m_scope, field, std::move(texts)};
+    }
     if (!room) {
         m_map.Clear();
         return false;

@@ -138,6 +138,13 @@ private:
     std::string CategoryDescription(const char* code);
     std::string ClassDescription(const char* code);
 
+    // The criterion field of every record of a scope, as the last scan read them.
+    struct FieldTexts {
+        Scope scope = Scope::Full;
+        int field = -1;
+        std::vector<std::string> texts;
+    };
+
     TDatabase& m_database;
     CursorModplst m_full;
     CursorReplg m_keys;
@@ -148,6 +155,7 @@ private:
     Scope m_scope = Scope::Full;
     RowMap m_map;
     int m_rowCount = 0;
+    FieldTexts m_texts;
 };
 
 } // namespace parts1

@@ -138,6 +138,30 @@ TEST_F(PartsCriteria, TheCriteriaNarrowTheFullList) {
     EXPECT_EQ(m_rules->RowCount(), 0);
 }
 
+TEST_F(PartsCriteria, SearchesAsTheUserTypesOnFollowTheProductAndScope) {
+    m_rules->SetScope(Scope::Full);
+    ASSERT_TRUE(m_rules->Search(Criterion::Description, "cap"));
+    EXPECT_EQ(m_rules->RowCount(), 2);
+    ASSERT_TRUE(m_rules->Search(Criterion::Description, "capa"));
+    EXPECT_EQ(Column(2), (Rows{"Capacitor 10uF"}));
+    ASSERT_TRUE(m_rules->Search(Criterion::Description, "COIL"));
+    EXPECT_EQ(m_rules->RowCount(), FILLERS);
+    // Another criterion, another scope, another product: each searches its own texts.
+    ASSERT_TRUE(m_rules->Search(Criterion::PartNumber, "8-759"));
+    EXPECT_EQ(Column(1), (Rows{"IC1"}));
+    m_rules->SetScope(Scope::KeyComponents);
+    ASSERT_TRUE(m_rules->Search(Criterion::Description, "unit"));
+    EXPECT_EQ(m_rules->RowCount(), 2);
+    m_rules->SetScope(Scope::Full);
+    m_rules->SelectProduct("SM00002A1", MODEL);
+    ASSERT_TRUE(m_rules->Search(Criterion::Description, "cap"));
+    EXPECT_EQ(Column(2), (Rows{"Capacitor of another set"}));
+    m_rules->SelectProduct(MANUAL, "KT-2112S");
+    m_rules->SetScope(Scope::KeyComponents);
+    ASSERT_TRUE(m_rules->Search(Criterion::Description, "u"));
+    EXPECT_EQ(Column(2), (Rows{"Tuner of the S"}));
+}
+
 TEST_F(PartsCriteria, ATextLongerThanItsFieldFindsNothingBeyondIt) {
     // "IC" is followed in the record by the board "ICBOARDX".
     m_rules->SetScope(Scope::Full);
