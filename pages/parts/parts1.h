@@ -87,7 +87,7 @@ private:
     bool m_mapped = false;
 };
 
-// Page command numbers whose enabling depends on the highlighted row.
+// The row commands, whose enabling depends on the highlighted row.
 enum class RowCommand { Order, SemiconductorDetails, ViewBulletin, ReadBulletin, Models, Annotate };
 
 class TPartsCriteria {

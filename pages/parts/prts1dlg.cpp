@@ -28,32 +28,24 @@ namespace {
 // The search fields hold at most the search text and a terminator.
 constexpr int EDIT_LIMIT = static_cast<int>(parts1::TEXT_LIMIT) + 1;
 
-int radioOf(Criterion criterion) {
-    switch (criterion) {
-    case Criterion::Reference:
-        return IDC_BY_REFERENCE;
-    case Criterion::Description:
-        return IDC_BY_DESCRIPTION;
-    case Criterion::PartNumber:
-        return IDC_BY_PART_NUMBER;
-    case Criterion::Classification:
-        return IDC_BY_CLASSIFICATION;
-    }
-    return IDC_BY_REFERENCE;
-}
+// Each criterion's radio button and the field its text comes from.
+struct CriterionControls {
+    Criterion criterion;
+    int radio;
+    int field;
+};
+constexpr CriterionControls CONTROLS[] = {
+    {Criterion::Reference, IDC_BY_REFERENCE, IDC_REFERENCE_TEXT},
+    {Criterion::Description, IDC_BY_DESCRIPTION, IDC_WORD_TEXT},
+    {Criterion::PartNumber, IDC_BY_PART_NUMBER, IDC_PART_NUMBER_TEXT},
+    {Criterion::Classification, IDC_BY_CLASSIFICATION, IDC_CLASSIFICATION},
+};
 
-int editOf(Criterion criterion) {
-    switch (criterion) {
-    case Criterion::Reference:
-        return IDC_REFERENCE_TEXT;
-    case Criterion::Description:
-        return IDC_WORD_TEXT;
-    case Criterion::PartNumber:
-        return IDC_PART_NUMBER_TEXT;
-    case Criterion::Classification:
-        return IDC_CLASSIFICATION;
-    }
-    return IDC_REFERENCE_TEXT;
+const CriterionControls& controlsOf(Criterion criterion) {
+    for (const CriterionControls& c : CONTROLS)
+        if (c.criterion == criterion)
+            return c;
+    return CONTROLS[0];
 }
 
 } // namespace
@@ -75,14 +67,14 @@ Parts1Dialog::Parts1Dialog(TPageShell& shell, QWidget* parent)
       m_referenceEdit(new ui::TABCEdit(this, IDC_REFERENCE_TEXT, EDIT_LIMIT)),
       m_wordEdit(new ui::TABCEdit(this, IDC_WORD_TEXT, EDIT_LIMIT)),
       m_numberEdit(new ui::TABCEdit(this, IDC_PART_NUMBER_TEXT, EDIT_LIMIT)) {
-    for (Criterion c : {Criterion::Reference, Criterion::Description, Criterion::PartNumber}) {
-        onNotify(editOf(c), ui::TABCEdit::kSearchNow, [this, c](const fw::Command&) { Search(c); });
-        onNotify(radioOf(c), fw::BN_CLICKED, [this, c](const fw::Command&) { Search(c); });
+    for (const CriterionControls& c : CONTROLS) {
+        const Criterion criterion = c.criterion;
+        const int report =
+            criterion == Criterion::Classification ? fw::CBN_SELCHANGE : ui::TABCEdit::kSearchNow;
+        onNotify(c.field, report, [this, criterion](const fw::Command&) { Search(criterion); });
+        onNotify(c.radio, fw::BN_CLICKED,
+                 [this, criterion](const fw::Command&) { Search(criterion); });
     }
-    onNotify(IDC_CLASSIFICATION, fw::CBN_SELCHANGE,
-             [this](const fw::Command&) { Search(Criterion::Classification); });
-    onNotify(IDC_BY_CLASSIFICATION, fw::BN_CLICKED,
-             [this](const fw::Command&) { Search(Criterion::Classification); });
     onNotify(IDC_FULL_LIST, fw::BN_CLICKED,
              [this](const fw::Command&) { EnterScope(Scope::Full); });
     onNotify(IDC_KEY_COMPONENTS, fw::BN_CLICKED,
@@ -217,11 +209,10 @@ void Parts1Dialog::Search(Criterion criterion) {
             return;
         text = UnpackCode(combo->getItemData(index));
     } else {
-        text = FieldText(editOf(criterion));
+        text = FieldText(controlsOf(criterion).field);
     }
-    for (Criterion c : {Criterion::Reference, Criterion::Description, Criterion::PartNumber,
-                        Criterion::Classification})
-        fw::setButtonCheck(control(radioOf(c)), c == criterion ? 1 : 0);
+    for (const CriterionControls& c : CONTROLS)
+        fw::setButtonCheck(control(c.radio), c.criterion == criterion ? 1 : 0);
     bool complete = false;
     {
         fw::WaitCursor wait;

@@ -13,6 +13,7 @@
 #include "pages/parts/prncell.h"
 #include "pages/parts/prts1dlg.h"
 #include "plat/beep.h"
+#include "ui/abcedit.h"
 
 #include <gtest/gtest.h>
 
@@ -345,9 +346,10 @@ protected:
         m_shell->Product().SetDocuments(manual, "");
         m_shell->ShowPage(m_page.get());
     }
-    void Type(int edit, const std::string& text, parts1::Criterion criterion) {
+    // Types text into a search field and reports the search, as the field does after a pause.
+    void Type(int edit, const std::string& text) {
         fw::setWindowText(m_page->control(edit), text);
-        m_page->Search(criterion);
+        fw::sendNotify(m_page->control(edit), ui::TABCEdit::kSearchNow);
     }
     void Click(int radio) {
         auto* button = qobject_cast<QAbstractButton*>(m_page->control(radio));
@@ -385,9 +387,9 @@ TEST_F(PartsPage, ActivateEntersTheFullListAndSwitchingScopeRunsItsOwnCriterion)
     EXPECT_EQ(m_page->List().GetSelectedRow(), 0);
     EXPECT_EQ(notes::CurrentKey(), Column(0)[0].substr(0, 12));
 
-    Type(IDC_REFERENCE_TEXT, "r1", parts1::Criterion::Reference);
+    Type(IDC_REFERENCE_TEXT, "r1");
     EXPECT_EQ(Column(1), (Rows{"R1", "R10", "R100"}));
-    Type(IDC_PART_NUMBER_TEXT, "8-7", parts1::Criterion::PartNumber);
+    Type(IDC_PART_NUMBER_TEXT, "8-7");
     EXPECT_TRUE(Checked(IDC_BY_PART_NUMBER));
     EXPECT_EQ(Column(1), (Rows{"CR1", "IC1"}));
 
@@ -449,7 +451,7 @@ TEST_F(PartsPage, AProductWithoutServiceManualHasOnlyItsKeyComponents) {
 }
 
 TEST_F(PartsPage, RowCommandsAndTheirEnabling) {
-    Type(IDC_REFERENCE_TEXT, "R1", parts1::Criterion::Reference);
+    Type(IDC_REFERENCE_TEXT, "R1");
     EXPECT_TRUE(CommandEnabled(CM_PART_ORDER));
     EXPECT_TRUE(CommandEnabled(CM_VIEW_BULLETIN));
     EXPECT_TRUE(CommandEnabled(CM_READ_BULLETIN));
@@ -470,7 +472,7 @@ TEST_F(PartsPage, RowCommandsAndTheirEnabling) {
 }
 
 TEST_F(PartsPage, ThePrintoutHoldsEveryRowOnceOverTwoFullPages) {
-    Type(IDC_REFERENCE_TEXT, "L", parts1::Criterion::Reference);
+    Type(IDC_REFERENCE_TEXT, "L");
     ASSERT_EQ(m_page->List().GetRowCount(), FILLERS);
     // A page that holds exactly half the rows.
     QPrinter probe(QPrinter::HighResolution);
