@@ -95,6 +95,17 @@
 #define IDC_PRINT_LIST 2114
 
 /* Parts by criteria */
+/* The criteria and their fields, the scopes */
+#define IDC_BY_REFERENCE 2032
+#define IDC_BY_DESCRIPTION 2033
+#define IDC_BY_PART_NUMBER 2034
+#define IDC_BY_CLASSIFICATION 2035
+#define IDC_FULL_LIST 2036
+#define IDC_KEY_COMPONENTS 2037
+#define IDC_REFERENCE_TEXT 2039
+#define IDC_WORD_TEXT 2040
+#define IDC_PART_NUMBER_TEXT 2022
+#define IDC_CLASSIFICATION 2041
 
 /* Parts by exploded views */
 #define IDC_EXPLODED_VIEWS 2044
