@@ -14,6 +14,7 @@
 #include "fw/resmodule.h"
 #include "plat/beep.h"
 #include "plat/qt/cp1252.h"
+#include "resources/ids.h"
 #include "ui/listviewer.h"
 
 #include <algorithm>
@@ -155,6 +156,13 @@ void report(vodidApp& app, const std::string& file) {
     out << "model=" << app.Frame()->TitleBand().Model() << "\n";
     out << "annotation=" << app.Frame()->TitleBand().AnnotationImage() << "\n";
     out << "beeps=" << plat::beepCount() << "\n";
+    // The page's result lists: the highlighted row (-1: none) and the rows.
+    if (auto* page = dynamic_cast<fw::TDialog*>(app.CurrentPage()))
+        for (int id : {IDC_CELL_LIST, IDC_ORDER_LINES})
+            if (auto* list = dynamic_cast<ui::TListViewer*>(page->control(id))) {
+                out << "list." << id << ".row=" << list->GetSelectedRow() << "\n";
+                out << "list." << id << ".rows=" << list->GetRowCount() << "\n";
+            }
     // The document view a technician sees, when one is shown.
     for (docs::TPdfView* view : app.Frame()->findChildren<docs::TPdfView*>()) {
         if (!view->isVisible())

@@ -27,7 +27,9 @@
 //                                  annotation image and the beeps so far, one "key=value"
 //                                  per line; with a document shown, its page, page count,
 //                                  marked page and find status (viewer.page, viewer.pages,
-//                                  viewer.marked, viewer.find)
+//                                  viewer.marked, viewer.find), and the highlighted row and
+//                                  row count of the page's result list (list.<id>.row,
+//                                  list.<id>.rows)
 //   wait <ms>                      lets the program run on for that long
 //   quit                           closes the frame
 // Buttons and the annotation indicator are brought up to date before a picture or a report.
