@@ -12,11 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QStringList>
 
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -259,4 +263,107 @@ TEST_F(EndToEnd, ATechnicianReadsTheServiceManualFindsAComponentAndGoesBack) {
     auto again = readReport(m_dir.file("again"));
     EXPECT_EQ(again["level"], "1");
     EXPECT_EQ(again["beeps"], "0");
+}
+
+TEST_F(EndToEnd, ATechnicianOrdersPartsFromEveryPartsPageAndPrintsTheOrderForm) {
+    ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
+    const std::string tips = m_dir.path() + "/tips";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tips)));
+    const std::string form = m_dir.file("order.pdf");
+    auto report = [&](const char* name) { return "report " + m_dir.file(name) + "\n"; };
+    WriteScript("setup 0 2075 Anna Berg\n"
+                "setup 0 2093 40-1177\n"
+                "setup 1 2076 Berg Elektro\n"
+                "setup 3 460 " +
+                tips +
+                "\n"
+                "type 2025 KT-1410\n"
+                // F3: a reference typed, its part ordered with a comment.
+                "key F3\n"
+                "type 2039 R80\n"
+                "wait 1300\n" +
+                report("criteria") +
+                "fill 7022 2100 urgent\n"
+                "press 7022 1\n"
+                "command 3010\n"
+                // F4: a reference clicked on the drawing, its part ordered.
+                "key F4\n"
+                "wait 1500\n"
+                "click-word 11\n" +
+                report("exploded") +
+                "command 3010\n"
+                // F5: a description searched, the first part ordered.
+                "key F5\n"
+                "type 2119 power cord\n"
+                "wait 1300\n" +
+                report("master") +
+                "command 3010\n"
+                // The shopping list: the first line's quantity edited, the second erased.
+                "command 4007\n" +
+                report("shopping") +
+                "row 2059 0\n"
+                "fill 7022 2099 3\n"
+                "command 3020\n"
+                "yes Do you really want to erase this\n"
+                "row 2059 1\n"
+                "command 3021\n" +
+                report("erased") +
+                "type 2086 WS-2026-17\n"
+                "print-to " +
+                form +
+                "\n"
+                "command 24337\n"
+                "quit\n");
+    Outcome out = runProgram(Script(), m_ini.path(), sampleDiscs(), m_data.path());
+    ASSERT_TRUE(out.finished) << out.errors;
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    EXPECT_EQ(out.errors.find("script:"), std::string::npos) << out.errors;
+
+    // Each parts page found something and highlighted it; nothing beeped.
+    auto criteria = readReport(m_dir.file("criteria"));
+    EXPECT_EQ(criteria["title"], "Parts by Criteria");
+    EXPECT_GT(std::stoi(criteria["list.2020.rows"]), 0);
+    auto exploded = readReport(m_dir.file("exploded"));
+    EXPECT_EQ(exploded["title"], "Parts by Exploded Views");
+    EXPECT_FALSE(exploded["viewer.page"].empty());
+    // The sample's views number their references 1, 2, 3 ... in list order.
+    EXPECT_EQ(exploded["list.2020.row"], "10");
+    auto master = readReport(m_dir.file("master"));
+    EXPECT_EQ(master["title"], "Spare Parts Master");
+    EXPECT_GT(std::stoi(master["list.2020.rows"]), 0);
+    auto shopping = readReport(m_dir.file("shopping"));
+    EXPECT_EQ(shopping["title"], "Shopping List");
+    EXPECT_EQ(shopping["list.2059.rows"], "3");
+    EXPECT_EQ(readReport(m_dir.file("erased"))["list.2059.rows"], "2");
+    EXPECT_EQ(readReport(m_dir.file("erased"))["beeps"], "0");
+
+    // The file: two lines of six fields in CR LF, the edited quantity, the comment and the user.
+    std::ifstream in(tips + "/SHOPPING.TXT", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(bytes.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 2u) << bytes;
+    EXPECT_EQ(bytes.size(), lines[0].size() + lines[1].size() + 4)
+        << "a line end that is not CR LF";
+    int quantity3 = 0;
+    for (const std::string& line : lines) {
+        QStringList fields = QString::fromStdString(line).split('\t');
+        ASSERT_EQ(fields.size(), 6) << line;
+        EXPECT_EQ(fields[3], "urgent") << line;
+        EXPECT_EQ(fields[5], "Anna Berg") << line;
+        quantity3 += fields[1] == "3";
+    }
+    EXPECT_EQ(quantity3, 1);
+
+    // The order form: printed into the PDF with the company, the reference, the user and both
+    // lines; the list stays because erasing all was not confirmed.
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(QString::fromStdString(form)), QPdfDocument::Error::None) << out.errors;
+    EXPECT_EQ(pdf.pageCount(), 1);
+    QString text = pdf.getAllText(0).text();
+    for (const char* expected :
+         {"Parts Order", "Berg Elektro", "Ref. WS-2026-17", "Anna Berg", "40-1177", "urgent"})
+        EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
+    EXPECT_NE(out.errors.find("Do you really want to erase all the items?"), std::string::npos);
 }
