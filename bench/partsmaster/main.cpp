@@ -5,8 +5,9 @@
 // and the first page of rows read for the list), beside the in-memory limit: a linear scan of
 // the same index texts held in a std::vector<std::string>. "12*" finds nothing in the sample
 // (its part numbers start with other digits), so "*12*" (value "$*12*$", every number that
-// holds "12") is measured beside it. Results are not memoised by the engine, so every search
-// is evaluated. Target: 50 ms a search.
+// holds "12") and "10*" (value "$10*$", a prefix the sample's numbers have) are measured
+// beside it. Results are not memoised by the engine, so every search is evaluated. Target:
+// 50 ms a search.
 //
 //   bench_partsmaster [--catalogue DIR] [--cache DIR] [benchmark options]
 //
@@ -226,6 +227,8 @@ int main(int argc, char** argv) {
         // The sample's part numbers start with other digits, so "12*" finds none there (the
         // page says so): "*12*", every number holding "12", is the wildcard search that finds.
         {"WildcardAny", "36", partsmaster::WildcardValue("*12*"), false, &g_numberTerms},
+        // The same prefix search on a prefix the sample's numbers have (its resistors).
+        {"WildcardPre", "36", partsmaster::WildcardValue("10*"), false, &g_numberTerms},
     };
     // The two ways must agree before their times mean anything.
     for (Search& s : g_searches) {
