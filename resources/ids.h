@@ -125,6 +125,14 @@
 #define IDC_ERASE_ALL 2073
 #define IDC_ORDERING_SYSTEM 2170
 
+/* Local tips and symptom codes */
+
+/* Semiconductor guide */
+
+/* Waveform viewers */
+
+/* Troubleshooting guide */
+
 /* Notes manager and note editor */
 #define IDC_NOTE_CLOSE 464
 #define IDC_NOTE_MODIFY 465
