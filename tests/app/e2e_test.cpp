@@ -286,10 +286,14 @@ TEST_F(EndToEnd, ATechnicianOrdersPartsFromEveryPartsPageAndPrintsTheOrderForm) 
                 "fill 7022 2100 urgent\n"
                 "press 7022 1\n"
                 "command 3010\n"
-                // F4: a reference clicked on the drawing, its part ordered.
+                // F4: the second view picked, a reference clicked on its drawing, its part
+                // ordered.
                 "key F4\n"
+                "wait 1500\n" +
+                report("first-view") +
+                "choose 2044 1\n"
                 "wait 1500\n"
-                "click-word 11\n" +
+                "click-word 55\n" +
                 report("exploded") +
                 "command 3010\n"
                 // F5: a description searched, the first part ordered.
@@ -326,8 +330,9 @@ TEST_F(EndToEnd, ATechnicianOrdersPartsFromEveryPartsPageAndPrintsTheOrderForm) 
     auto exploded = readReport(m_dir.file("exploded"));
     EXPECT_EQ(exploded["title"], "Parts by Exploded Views");
     EXPECT_FALSE(exploded["viewer.page"].empty());
-    // The sample's views number their references 1, 2, 3 ... in list order.
-    EXPECT_EQ(exploded["list.2020.row"], "10");
+    // The second view is another page; its references run 51, 52, 53 ... in list order.
+    EXPECT_NE(exploded["viewer.page"], readReport(m_dir.file("first-view"))["viewer.page"]);
+    EXPECT_EQ(exploded["list.2020.row"], "4");
     auto master = readReport(m_dir.file("master"));
     EXPECT_EQ(master["title"], "Spare Parts Master");
     EXPECT_GT(std::stoi(master["list.2020.rows"]), 0);

@@ -79,8 +79,8 @@ Step parse(const std::string& line) {
     in >> step.verb;
     const std::string& v = step.verb;
     int count = v == "setup" || v == "fill" ? 3
-                : v == "popup" || v == "setup-shot" || v == "type" || v == "row" || v == "press" ||
-                        v == "dialog-shot"
+                : v == "popup" || v == "setup-shot" || v == "type" || v == "row" || v == "choose" ||
+                        v == "press" || v == "dialog-shot"
                     ? 2
                     : 1;
     for (int i = 0; i < count; ++i) {
@@ -371,6 +371,21 @@ void runSteps() {
                 button->click();
             else
                 std::fprintf(stderr, "script: button %s cannot be clicked\n", arg.c_str());
+            QTimer::singleShot(0, qApp, runSteps);
+            return;
+        } else if (step.verb == "choose" && step.words.size() == 2) {
+            // An entry picked from a drop-down list, as with the mouse.
+            QWidget* control = pageControl(*app, step.words[0]);
+            auto* combo = control != nullptr ? qobject_cast<QComboBox*>(control) : nullptr;
+            if (control != nullptr && combo == nullptr)
+                combo = control->findChild<QComboBox*>();
+            int row = std::atoi(step.words[1].c_str());
+            if (combo != nullptr && row >= 0 && row < combo->count()) {
+                combo->setCurrentIndex(row);
+                Q_EMIT combo->activated(row);
+            } else {
+                std::fprintf(stderr, "script: no entry %d to choose\n", row);
+            }
             QTimer::singleShot(0, qApp, runSteps);
             return;
         } else if (step.verb == "row" && step.words.size() == 2) {

@@ -13,6 +13,7 @@
 //   text <text>                    types text, key by key, where the focus is
 //   click-word <word>              clicks that word on the page a document view shows
 //   click <control>                clicks a button of the current page
+//   choose <control> <row>         picks entry row (from 0) of a drop-down list of the page
 //   row <control> <row>            clicks row (from 0) of a list of the current page
 //   size <width>x<height>          the frame as a normal window of that size
 //   fill <dialog> <control> <text> from now on, a dialog of template <dialog> gets text in the
