@@ -174,6 +174,18 @@ public:
         return r < m_recCount;
     }
 
+    // Makes row r of the selection the record last read, as a list shows it: nothing is read
+    // when it is that record already; otherwise it is read with ahead more records in the same
+    // call (as ReadAhead). False when r is not in the selection or cannot be read.
+    bool ReadRow(uint32_t r, int ahead, int extra) {
+        if (r >= m_recCount)
+            return false;
+        if (m_recordOk && m_currentIndex == r + 1)
+            return true;
+        SetPosition(r);
+        return ReadAhead(ahead > 0 ? ahead : 0, extra);
+    }
+
     // Text field textFieldNo of the record last read.
     const char* TextField(int textFieldNo) {
         TECORA_ASSERT((textFieldNo >= 0) && (textFieldNo < FORMAT::size));

@@ -1,5 +1,6 @@
 #include "pages/parts/parts1.h"
 
+#include "pages/parts/codes.h"
 #include "pages/product/prodinfo.h"
 
 #include <cstdlib>
@@ -225,29 +226,17 @@ bool TPartsCriteria::ReadRow(int row, int ahead) {
     if (row < 0 || row >= m_rowCount)
         return false;
     const std::uint32_t at = CursorRow(row);
-    return WithCursor([&](auto& cursor) {
-        if (cursor.IsCurrentRecordOk() && cursor.CurrentIndex() == at + 1)
-            return true;
-        if (!cursor.SetPosition(at))
-            return false;
-        int batch = std::clamp(ahead, 0, READ_AHEAD_LIMIT - 1);
-        // Mapped rows are not consecutive in the cursor: read them one by one, cached.
-        if (m_map.Mapped())
-            batch = 0;
-        return cursor.ReadAhead(batch, READ_AHEAD_LIMIT);
-    });
+    // Mapped rows are not consecutive in the cursor: read them one by one, cached.
+    const int batch = m_map.Mapped() ? 0 : std::min(ahead, READ_AHEAD_LIMIT - 1);
+    return WithCursor([&](auto& cursor) { return cursor.ReadRow(at, batch, READ_AHEAD_LIMIT); });
 }
 
 std::string TPartsCriteria::CategoryDescription(const char* code) {
-    if (code[0] == '\0' || !m_categories.SeekExact(code) || !m_categories.Next())
-        return {};
-    return m_categories.TextOr(1 + m_database.Language(), 1);
+    return CodeDescription(m_categories, code, m_database.Language());
 }
 
 std::string TPartsCriteria::ClassDescription(const char* code) {
-    if (code[0] == '\0' || !m_classes.SeekExact(code) || !m_classes.Next())
-        return {};
-    return m_classes.TextOr(1 + m_database.Language(), 1);
+    return CodeDescription(m_classes, code, m_database.Language());
 }
 
 std::string TPartsCriteria::Cell(int row, int column, int ahead) {

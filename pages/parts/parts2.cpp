@@ -1,5 +1,6 @@
 #include "pages/parts/parts2.h"
 
+#include "pages/parts/codes.h"
 #include "plat/util.h"
 
 #include <algorithm>
@@ -69,12 +70,7 @@ std::uint32_t SelectViewParts(CursorModplst& parts, const ViewPlace& view) {
 }
 
 bool ReadRow(CursorModplst& parts, int row, int ahead) {
-    if (row < 0 || static_cast<std::uint32_t>(row) >= parts.Count())
-        return false;
-    if (parts.IsCurrentRecordOk() && parts.CurrentIndex() == static_cast<std::uint32_t>(row) + 1)
-        return true;
-    parts.SetPosition(static_cast<std::uint32_t>(row));
-    return parts.ReadAhead(std::max(ahead, 0), 0);
+    return row >= 0 && parts.ReadRow(static_cast<std::uint32_t>(row), ahead, 0);
 }
 
 int JumpRow(CursorModplst& parts, std::uint32_t rows, std::string_view text) {
@@ -103,13 +99,10 @@ std::string CellText(CursorModplst& parts, CursorPrtcat& categories, int column,
     case COL_DESCRIPTION:
         text = parts.TextField(PART_DESCRIPTION);
         break;
-    case COL_CATEGORY: {
+    case COL_CATEGORY:
         // A second cursor: the part's record stays current.
-        const std::string code = parts.TextField(PART_CATEGORY);
-        if (!code.empty() && categories.SeekExact(code.c_str()) && categories.Next())
-            text = categories.TextOr(1 + language, 1);
+        text = CodeDescription(categories, parts.TextField(PART_CATEGORY), language);
         break;
-    }
     case COL_SB:
         text = parts.Flag(FLAG_BULLETINS) ? "*0" : "";
         break;

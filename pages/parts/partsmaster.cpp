@@ -1,6 +1,7 @@
 #include "pages/parts/partsmaster.h"
 
 #include "data/fsiutil.h"
+#include "pages/parts/codes.h"
 #include "plat/util.h"
 
 namespace partsmaster {
@@ -54,12 +55,7 @@ PartRow ReadPartRow(CursorPrtmstr& parts) {
 }
 
 std::string CategoryDescription(CursorPrtcat& categories, std::string_view code, int language) {
-    if (code.empty())
-        return {};
-    std::string key(code);
-    if (!categories.SeekExact(key.c_str()) || !categories.Next())
-        return {};
-    return categories.TextOr(1 + language, 1);
+    return CodeDescription(categories, code, language);
 }
 
 std::string CellText(const PartRow& row, int column, CursorPrtcat& categories, int language) {

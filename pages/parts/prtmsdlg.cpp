@@ -55,7 +55,8 @@ PartsMasterDialog::PartsMasterDialog(TPageShell& shell, QWidget* parent)
       m_description(new ui::TABCEdit(this, IDC_MASTER_DESCRIPTION, DESCRIPTION_LIMIT)) {
     m_cursor.SelectAll();
 
-    onNotify(IDC_MASTER_PART_NUMBER, ui::TABCEdit::kSearchNow, [this](const fw::Command&) { Position(); });
+    onNotify(IDC_MASTER_PART_NUMBER, ui::TABCEdit::kSearchNow,
+             [this](const fw::Command&) { Position(); });
     onNotify(IDC_MASTER_DESCRIPTION, ui::TABCEdit::kSearchNow,
              [this](const fw::Command&) { DescriptionSearch(); });
     onCommand(IDC_WILDCARD, [this] { WildcardSearch(); });
@@ -143,12 +144,9 @@ void PartsMasterDialog::SetPendingPartNumber(const char* partNumber) {
 }
 
 bool PartsMasterDialog::ReadRow(int row, int ahead) {
-    if (row < 0 || static_cast<uint32_t>(row) >= m_cursor.Count())
-        return false;
-    if (m_cursor.IsCurrentRecordOk() && m_cursor.CurrentIndex() == static_cast<uint32_t>(row) + 1)
-        return true;
-    m_cursor.SetPosition(static_cast<uint32_t>(row));
-    return m_cursor.ReadAhead(std::clamp(ahead, 0, READ_AHEAD_LIMIT - 1), m_list->GetVisibleRows());
+    return row >= 0 &&
+           m_cursor.ReadRow(static_cast<uint32_t>(row), std::min(ahead, READ_AHEAD_LIMIT - 1),
+                            m_list->GetVisibleRows());
 }
 
 void PartsMasterDialog::CellText(int row, int column, char* buffer, int size) {
@@ -256,8 +254,8 @@ void PartsMasterDialog::Position() {
 }
 
 void PartsMasterDialog::WildcardSearch() {
-    std::string value =
-        partsmaster::WildcardValue(EditText(IDC_MASTER_PART_NUMBER, partsmaster::WILDCARD_TEXT_LIMIT));
+    std::string value = partsmaster::WildcardValue(
+        EditText(IDC_MASTER_PART_NUMBER, partsmaster::WILDCARD_TEXT_LIMIT));
     if (!Search(PART_NUMBER_INDEX, value, false))
         return;
     // The result is taken from the whole master, whatever category was chosen.
