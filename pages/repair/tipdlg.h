@@ -1,6 +1,6 @@
 // The local tip editor (IDD_ADD_TIP): adds a tip, modifies or deletes the tip it is opened
 // with, or shows it read-only. Modal, lives for one showing, runs through fw::execModal; it
-// opens the tip store (pages/repair/tiptree.h) only for the length of one step and never
+// opens the tip store (notes/tiptree.h) only for the length of one step and never
 // shows a box while it holds the file. It ends with IDOK after a save, a delete, or the OK of
 // read-only mode (the caller then reads the tips again), and with IDCANCEL otherwise. What the
 // technician typed is never dropped: a save that cannot be made says why and stays open.

@@ -14,7 +14,7 @@
 #include "pages/repair/symdlg.h"
 #include "pages/repair/symfile.h"
 #include "pages/repair/tipdlg.h"
-#include "pages/repair/tiptree.h"
+#include "notes/tiptree.h"
 #include "plat/beep.h"
 #include "resources/ids.h"
 #include "ui/tocviewer.h"

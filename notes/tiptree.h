@@ -93,17 +93,14 @@ public:
     static std::string FilePath();
 
 private:
-    enum class Kind { Fresh, Tips, Foreign };
     bool exec(const char* sql) const;
-    Kind identify() const;
-    bool initialise();
     bool commit();
     void close();
 
     sqlite3* m_db = nullptr;
     bool m_readOnly;
     bool m_inTransaction = false;
-    mutable int m_waitLeft; // ms of lock waiting left to this store
+    int m_waitLeft; // ms of lock waiting left to this store
 };
 
 // The summaries of all tips of the tips file in reference order (what the service search
