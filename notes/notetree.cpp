@@ -61,17 +61,7 @@ std::string NoteKey(std::string_view item, int number) {
 
 TNoteRecord TNoteRecord::Split(std::string_view record) {
     TNoteRecord r;
-    std::string* fields[] = {&r.title, &r.userName, &r.date, &r.kind};
-    for (std::string* field : fields) {
-        std::size_t tab = record.find('\t');
-        if (tab == std::string_view::npos) {
-            *field = std::string(record);
-            return r;
-        }
-        *field = std::string(record.substr(0, tab));
-        record.remove_prefix(tab + 1);
-    }
-    r.text = std::string(record);
+    sqlstore::SplitRecord(record, {&r.title, &r.userName, &r.date, &r.kind}, r.text);
     return r;
 }
 

@@ -120,6 +120,20 @@ sqlite3* Open(const std::string& path, const Format& format, bool write, int* wa
     return db;
 }
 
+void SplitRecord(std::string_view record, std::initializer_list<std::string*> fields,
+                 std::string& rest) {
+    for (std::string* field : fields) {
+        std::size_t tab = record.find('\t');
+        if (tab == std::string_view::npos) {
+            *field = std::string(record);
+            return;
+        }
+        *field = std::string(record.substr(0, tab));
+        record.remove_prefix(tab + 1);
+    }
+    rest = std::string(record);
+}
+
 bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }

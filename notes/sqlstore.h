@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -55,5 +56,10 @@ private:
 };
 
 bool Exec(sqlite3* db, const char* sql);
+
+// Splits a record of tab-separated fields: each of fields gets the text up to the next tab
+// (the missing ones stay empty), and rest what follows the last of them, tabs and all.
+void SplitRecord(std::string_view record, std::initializer_list<std::string*> fields,
+                 std::string& rest);
 
 } // namespace sqlstore

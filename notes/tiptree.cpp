@@ -21,17 +21,7 @@ const sqlstore::Format TIPS_FORMAT = {
 
 TTipRecord TTipRecord::Split(std::string_view record) {
     TTipRecord r;
-    std::string* fields[] = {&r.subject, &r.iris, &r.date, &r.userName, &r.models};
-    for (std::string* field : fields) {
-        std::size_t tab = record.find('\t');
-        if (tab == std::string_view::npos) {
-            *field = std::string(record);
-            return r;
-        }
-        *field = std::string(record.substr(0, tab));
-        record.remove_prefix(tab + 1);
-    }
-    r.text = std::string(record);
+    sqlstore::SplitRecord(record, {&r.subject, &r.iris, &r.date, &r.userName, &r.models}, r.text);
     return r;
 }
 
