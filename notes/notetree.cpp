@@ -1,5 +1,7 @@
 #include "notes/notetree.h"
 
+#include "notes/sqlstore.h"
+
 #include "fw/resmodule.h"
 #include "plat/beep.h"
 #include "plat/paths.h"
@@ -16,10 +18,11 @@
 
 namespace {
 
-// The notes file's identity in its SQLite header, so that no other database is taken for it.
-constexpr std::int32_t NOTES_APPLICATION_ID = 0x4B4E4F54; // "KNOT"
-constexpr int NOTES_FORMAT = 1;
-constexpr std::size_t MAX_PATH_LENGTH = 259;
+// The notes file's kind: its identity in the SQLite header ("KNOT"), so that no other database
+// is taken for it, and its one table.
+const sqlstore::Format NOTES_FORMAT = {
+    0x4B4E4F54, 1, "notes",
+    "CREATE TABLE notes (key TEXT PRIMARY KEY COLLATE BINARY, value BLOB NOT NULL) WITHOUT ROWID"};
 
 int& busyTimeout() {
     static int ms = TNoteTree::DEFAULT_BUSY_TIMEOUT;
@@ -41,39 +44,6 @@ void signalCheck(bool annotated) {
         plat::beep();
 }
 
-// One prepared statement, finalised with its scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            m_stmt = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_stmt != nullptr; }
-    void bindText(int index, std::string_view text) {
-        sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
-    }
-    void bindBlob(int index, std::string_view bytes) {
-        sqlite3_bind_blob(m_stmt, index, bytes.data(), static_cast<int>(bytes.size()),
-                          SQLITE_TRANSIENT);
-    }
-    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
-    int columnInt(int column) { return sqlite3_column_int(m_stmt, column); }
-    std::string columnBytes(int column) {
-        const void* data = sqlite3_column_blob(m_stmt, column);
-        int size = sqlite3_column_bytes(m_stmt, column);
-        return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
-                    : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
 // The two annotation keys of the process, as fixed buffers like every key of the program.
 char actualKey[ITEM_KEY_LENGTH + 1];
 char lastCheckedKey[ITEM_KEY_LENGTH + 1];
@@ -91,17 +61,7 @@ std::string NoteKey(std::string_view item, int number) {
 
 TNoteRecord TNoteRecord::Split(std::string_view record) {
     TNoteRecord r;
-    std::string* fields[] = {&r.title, &r.userName, &r.date, &r.kind};
-    for (std::string* field : fields) {
-        std::size_t tab = record.find('\t');
-        if (tab == std::string_view::npos) {
-            *field = std::string(record);
-            return r;
-        }
-        *field = std::string(record.substr(0, tab));
-        record.remove_prefix(tab + 1);
-    }
-    r.text = std::string(record);
+    sqlstore::SplitRecord(record, {&r.title, &r.userName, &r.date, &r.kind}, r.text);
     return r;
 }
 
@@ -127,15 +87,7 @@ void TLinkRef::Fill(std::string_view noteKey, std::string_view record) {
 // ---- the store ----
 
 std::string TNoteTree::FilePath() {
-    plat::ProfileFile ini(plat::koraIniPath());
-    std::string tips = ini.readString("Settings", "TIPSPATH", "", MAX_PATH_LENGTH);
-    std::string name = fw::loadString(IDS_NOTES_FILE);
-    if (name.empty())
-        name = "NOTES.DAT";
-    std::string path = plat::localName(plat::joinPath(tips, name));
-    if (path.size() > MAX_PATH_LENGTH)
-        return {};
-    return path;
+    return sqlstore::TipsDirectoryFile(IDS_NOTES_FILE, "NOTES.DAT");
 }
 
 void TNoteTree::SetBusyTimeout(int milliseconds) {
@@ -152,45 +104,8 @@ TNoteTree::TNoteTree(const std::string& path, bool signal, bool readOnly)
 
 TNoteTree::TNoteTree(const std::string& path, bool signal, bool readOnly, int waitMs)
     : m_signal(signal), m_readOnly(readOnly), m_waitLeft(waitMs) {
-    if (path.empty())
-        return;
-    // A missing file is created (also for reading, so that a first look makes the empty
-    // store); an existing one is never created anew, whatever it holds.
-    bool exists = plat::fileExists(path);
-    if (!exists && plat::directoryExists(path))
-        return;
-    int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
-    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-        close();
-        return;
-    }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_handler(m_db, &TNoteTree::waitForLock, this);
-    // The rollback journal, synced fully: a commit is on disk when it returns, and a crash
-    // before it leaves a journal that the next opener plays back.
-    exec("PRAGMA synchronous=FULL");
-
-    Kind kind = identify();
-    if (kind == Kind::Fresh && !initialise()) {
-        close();
-        return;
-    }
-    if (kind == Kind::Foreign) {
-        close();
-        return;
-    }
-    if (!m_readOnly) {
-        // The write lock for the whole operation, and never a write into a damaged file.
-        if (!beginWrite()) {
-            close();
-            return;
-        }
-        Statement check(m_db, "PRAGMA quick_check(1)");
-        if (check.step() != SQLITE_ROW || check.columnBytes(0) != "ok") {
-            close();
-            return;
-        }
-    }
+    m_db = sqlstore::Open(path, NOTES_FORMAT, !m_readOnly, &m_waitLeft);
+    m_inTransaction = m_db != nullptr && !m_readOnly;
 }
 
 TNoteTree::~TNoteTree() {
@@ -208,65 +123,8 @@ void TNoteTree::close() {
     m_db = nullptr;
 }
 
-// One budget for all the waits of a store: a file held by another workstation costs the
-// interface one short wait, however many statements meet the lock.
-int TNoteTree::waitForLock(void* store, int count) {
-    static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    auto* self = static_cast<const TNoteTree*>(store);
-    std::size_t step = std::min(static_cast<std::size_t>(count), std::size(steps) - 1);
-    int ms = std::min(steps[step], self->m_waitLeft);
-    if (ms <= 0)
-        return 0;
-    self->m_waitLeft -= ms;
-    sqlite3_sleep(ms);
-    return 1;
-}
-
 bool TNoteTree::exec(const char* sql) const {
-    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-TNoteTree::Kind TNoteTree::identify() const {
-    // Each query reads the header under a shared lock; a file that is not a database, or one
-    // locked beyond the wait, fails here and counts as foreign (not open).
-    Statement id(m_db, "PRAGMA application_id");
-    Statement version(m_db, "PRAGMA user_version");
-    Statement objects(m_db, "SELECT count(*), "
-                            "sum(type = 'table' AND name = 'notes') FROM sqlite_schema");
-    if (!id.ok() || !version.ok() || !objects.ok())
-        return Kind::Foreign;
-    if (id.step() != SQLITE_ROW || version.step() != SQLITE_ROW || objects.step() != SQLITE_ROW)
-        return Kind::Foreign;
-    int application = id.columnInt(0);
-    int format = version.columnInt(0);
-    int count = objects.columnInt(0);
-    bool hasNotes = objects.columnInt(1) == 1;
-    if (application == 0 && format == 0 && count == 0)
-        return Kind::Fresh;
-    if (application == NOTES_APPLICATION_ID && format >= 1 && format <= NOTES_FORMAT && hasNotes)
-        return Kind::Notes;
-    return Kind::Foreign;
-}
-
-bool TNoteTree::initialise() {
-    if (!exec("BEGIN IMMEDIATE"))
-        return false;
-    // Another workstation may have made the file meanwhile.
-    Kind kind = identify();
-    if (kind == Kind::Fresh) {
-        bool made =
-            exec("CREATE TABLE notes (key TEXT PRIMARY KEY COLLATE BINARY, "
-                 "value BLOB NOT NULL) WITHOUT ROWID") &&
-            exec(("PRAGMA application_id=" + std::to_string(NOTES_APPLICATION_ID)).c_str()) &&
-            exec(("PRAGMA user_version=" + std::to_string(NOTES_FORMAT)).c_str());
-        if (!made || !exec("COMMIT")) {
-            exec("ROLLBACK");
-            return false;
-        }
-        return true;
-    }
-    exec("ROLLBACK");
-    return kind == Kind::Notes;
+    return sqlstore::Exec(m_db, sql);
 }
 
 bool TNoteTree::beginWrite() {
@@ -297,11 +155,11 @@ bool TNoteTree::Store(std::string_view key, std::string_view text) {
         return false;
     bool done;
     if (text.empty()) {
-        Statement del(m_db, "DELETE FROM notes WHERE key = ?1");
+        sqlstore::Statement del(m_db, "DELETE FROM notes WHERE key = ?1");
         del.bindText(1, key);
         done = del.step() == SQLITE_DONE;
     } else {
-        Statement put(m_db, "INSERT OR REPLACE INTO notes (key, value) VALUES (?1, ?2)");
+        sqlstore::Statement put(m_db, "INSERT OR REPLACE INTO notes (key, value) VALUES (?1, ?2)");
         put.bindText(1, key);
         put.bindBlob(2, text);
         done = put.step() == SQLITE_DONE;
@@ -316,7 +174,7 @@ bool TNoteTree::Store(std::string_view key, std::string_view text) {
 std::optional<std::string> TNoteTree::Fetch(std::string_view key) const {
     if (m_db == nullptr || key.size() > NOTE_KEY_LENGTH)
         return std::nullopt;
-    Statement get(m_db, "SELECT value FROM notes WHERE key = ?1");
+    sqlstore::Statement get(m_db, "SELECT value FROM notes WHERE key = ?1");
     get.bindText(1, key);
     if (get.step() != SQLITE_ROW)
         return std::nullopt;
@@ -326,7 +184,7 @@ std::optional<std::string> TNoteTree::Fetch(std::string_view key) const {
 bool TNoteTree::Contains(std::string_view key) const {
     if (m_db == nullptr || key.size() > NOTE_KEY_LENGTH)
         return false;
-    Statement get(m_db, "SELECT 1 FROM notes WHERE key = ?1");
+    sqlstore::Statement get(m_db, "SELECT 1 FROM notes WHERE key = ?1");
     get.bindText(1, key);
     return get.step() == SQLITE_ROW;
 }
@@ -336,7 +194,7 @@ bool TNoteTree::Remove(std::string_view key) {
         return false;
     if (!beginWrite())
         return false;
-    Statement del(m_db, "DELETE FROM notes WHERE key = ?1");
+    sqlstore::Statement del(m_db, "DELETE FROM notes WHERE key = ?1");
     del.bindText(1, key);
     if (del.step() != SQLITE_DONE) {
         rollback();
@@ -349,7 +207,7 @@ bool TNoteTree::Remove(std::string_view key) {
 void TNoteTree::ForEach(const std::function<void(const TLinkRef&)>& visit) const {
     if (m_db == nullptr)
         return;
-    Statement all(m_db, "SELECT key, value FROM notes ORDER BY key");
+    sqlstore::Statement all(m_db, "SELECT key, value FROM notes ORDER BY key");
     while (all.step() == SQLITE_ROW) {
         std::string key = all.columnBytes(0);
         if (key.size() > NOTE_KEY_LENGTH)

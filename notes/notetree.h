@@ -117,13 +117,9 @@ public:
 
 private:
     friend class TNoteCheck;
-    enum class Kind { Fresh, Notes, Foreign };
     // A store that waits at most waitMs in all for a lock.
     TNoteTree(const std::string& path, bool signal, bool readOnly, int waitMs);
-    static int waitForLock(void* store, int count);
     bool exec(const char* sql) const;
-    Kind identify() const;
-    bool initialise();
     bool beginWrite();
     bool commitWrite();
     void rollback();
