@@ -9,6 +9,7 @@
 #include "notes/annotate.h"
 #include "notes/notetree.h"
 #include "pages/parts/ordering.h"
+#include "pages/repair/semiinfo.h"
 #include "plat/beep.h"
 #include "plat/util.h"
 #include "ui/abcedit.h"
@@ -55,7 +56,8 @@ PartsMasterDialog::PartsMasterDialog(TPageShell& shell, QWidget* parent)
       m_description(new ui::TABCEdit(this, IDC_MASTER_DESCRIPTION, DESCRIPTION_LIMIT)) {
     m_cursor.SelectAll();
 
-    onNotify(IDC_MASTER_PART_NUMBER, ui::TABCEdit::kSearchNow, [this](const fw::Command&) { Position(); });
+    onNotify(IDC_MASTER_PART_NUMBER, ui::TABCEdit::kSearchNow,
+             [this](const fw::Command&) { Position(); });
     onNotify(IDC_MASTER_DESCRIPTION, ui::TABCEdit::kSearchNow,
              [this](const fw::Command&) { DescriptionSearch(); });
     onCommand(IDC_WILDCARD, [this] { WildcardSearch(); });
@@ -75,8 +77,8 @@ PartsMasterDialog::PartsMasterDialog(TPageShell& shell, QWidget* parent)
     onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
 
     onCommand(CM_PART_ORDER, [this] { OrderHighlighted(); });
-    // Semiconductor details and bulletins have no page yet: they keep their enabling and beep.
-    onCommand(CM_SEMICONDUCTOR_DETAILS, [] { plat::beep(); });
+    onCommand(CM_SEMICONDUCTOR_DETAILS, [this] { SemiconductorDetails(); });
+    // The bulletins have no page yet: the command keeps its enabling and beeps.
     onCommand(CM_VIEW_BULLETIN, [] { plat::beep(); });
     for (int command : {CM_PART_ORDER, CM_SEMICONDUCTOR_DETAILS, CM_VIEW_BULLETIN})
         onEnable(command, [this](fw::TCommandEnabler& ce) { EnableRowCommand(ce); });
@@ -207,6 +209,15 @@ bool PartsMasterDialog::OrderHighlighted() {
     return OrderPart(Shell(), this, partsmaster::OrderedPartNumber(*row));
 }
 
+void PartsMasterDialog::SemiconductorDetails() {
+    std::optional<partsmaster::PartRow> row = HighlightedRow();
+    if (!partsmaster::EnabledCommands(row ? &*row : nullptr).semiconductor) {
+        plat::beep();
+        return;
+    }
+    ShowSemiconductorDetails(Shell(), this, row->semiconductor);
+}
+
 void PartsMasterDialog::ShowRows() {
     m_list->SetRowCount(static_cast<int>(m_cursor.Count()));
     if (m_cursor.Count() > 0)
@@ -256,8 +267,8 @@ void PartsMasterDialog::Position() {
 }
 
 void PartsMasterDialog::WildcardSearch() {
-    std::string value =
-        partsmaster::WildcardValue(EditText(IDC_MASTER_PART_NUMBER, partsmaster::WILDCARD_TEXT_LIMIT));
+    std::string value = partsmaster::WildcardValue(
+        EditText(IDC_MASTER_PART_NUMBER, partsmaster::WILDCARD_TEXT_LIMIT));
     if (!Search(PART_NUMBER_INDEX, value, false))
         return;
     // The result is taken from the whole master, whatever category was chosen.
