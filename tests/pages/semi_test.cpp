@@ -7,6 +7,7 @@
 #include "fw/command.h"
 #include "fw/dialog.h"
 #include "fw/msgbox.h"
+#include "fw/printer.h"
 #include "notes/notetree.h"
 #include "pages/parts/prtmsdlg.h"
 #include "pages/repair/semidlg.h"
@@ -22,6 +23,9 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
 
 #include <memory>
@@ -154,6 +158,27 @@ TEST_F(SemiSheet, TheEntryRunsTheSheetAndTellsWhetherTheTypeWasFound) {
     EXPECT_FALSE(ShowSemiconductorDetails(*m_shell, nullptr, "NOPE"));
     EXPECT_EQ(m_dialogs, (std::vector<unsigned>{IDD_SEMICONDUCTOR_INFO, IDD_SEMICONDUCTOR_INFO}));
     EXPECT_EQ(keys, (Rows{"TA7205P", ""}));
+}
+
+TEST_F(SemiSheet, PrintsTheSheetUnderItsCaption) {
+    const std::string pdf = m_dir.file("sheet.pdf");
+    fw::TPrinter& printer = *m_shell->Printer();
+    printer.printer().setOutputFormat(QPrinter::PdfFormat);
+    printer.printer().setOutputFileName(QString::fromStdString(pdf));
+    m_onDialog = nullptr;
+    fw::setModalResponder([](QDialog& d) -> std::optional<int> {
+        return dynamic_cast<QPrintDialog*>(&d) != nullptr ? int(QDialog::Accepted)
+                                                          : int(fw::IDCANCEL);
+    });
+    SemiconductorInfoDialog sheet(nullptr, *m_shell, "TA7205AP");
+    sheet.create();
+    fw::dispatchCommand(&sheet, fw::Command{IDC_SEMI_PRINT, 0, nullptr, 0});
+    QPdfDocument document;
+    ASSERT_EQ(document.load(QString::fromStdString(pdf)), QPdfDocument::Error::None);
+    ASSERT_GE(document.pageCount(), 1);
+    const QString text = document.getAllText(0).text();
+    for (const char* shown : {"Semiconductor Detail Info", "TA7205P", "8-759-720-51"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(shown))) << shown;
 }
 
 // ---- the page ----
