@@ -9,6 +9,7 @@
 #include "notes/annotate.h"
 #include "notes/notetree.h"
 #include "pages/parts/ordering.h"
+#include "pages/repair/semiinfo.h"
 #include "plat/beep.h"
 #include "plat/util.h"
 #include "ui/abcedit.h"
@@ -76,8 +77,8 @@ PartsMasterDialog::PartsMasterDialog(TPageShell& shell, QWidget* parent)
     onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
 
     onCommand(CM_PART_ORDER, [this] { OrderHighlighted(); });
-    // Semiconductor details and bulletins have no page yet: they keep their enabling and beep.
-    onCommand(CM_SEMICONDUCTOR_DETAILS, [] { plat::beep(); });
+    onCommand(CM_SEMICONDUCTOR_DETAILS, [this] { SemiconductorDetails(); });
+    // The bulletins have no page yet: the command keeps its enabling and beeps.
     onCommand(CM_VIEW_BULLETIN, [] { plat::beep(); });
     for (int command : {CM_PART_ORDER, CM_SEMICONDUCTOR_DETAILS, CM_VIEW_BULLETIN})
         onEnable(command, [this](fw::TCommandEnabler& ce) { EnableRowCommand(ce); });
@@ -203,6 +204,15 @@ bool PartsMasterDialog::OrderHighlighted() {
         return false;
     }
     return OrderPart(Shell(), this, partsmaster::OrderedPartNumber(*row));
+}
+
+void PartsMasterDialog::SemiconductorDetails() {
+    std::optional<partsmaster::PartRow> row = HighlightedRow();
+    if (!partsmaster::EnabledCommands(row ? &*row : nullptr).semiconductor) {
+        plat::beep();
+        return;
+    }
+    ShowSemiconductorDetails(Shell(), this, row->semiconductor);
 }
 
 void PartsMasterDialog::ShowRows() {

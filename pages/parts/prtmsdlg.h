@@ -79,6 +79,8 @@ public:
     std::optional<partsmaster::PartRow> HighlightedRow();
     // Command 3010 for the highlighted row; false (with a beep) when there is none.
     bool OrderHighlighted();
+    // Command 3012: the details of the highlighted row's semiconductor; a beep without one.
+    void SemiconductorDetails();
 
     TPartsListBox& List() const { return *m_list; }
     CursorPrtmstr& Cursor() { return m_cursor; }

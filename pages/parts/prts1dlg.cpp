@@ -15,6 +15,7 @@
 #include "pages/parts/prncell.h"
 #include "pages/prodctx.h"
 #include "pages/product/modellst.h"
+#include "pages/repair/semiinfo.h"
 #include "plat/beep.h"
 #include "plat/util.h"
 #include "ui/abcedit.h"
@@ -92,9 +93,9 @@ Parts1Dialog::Parts1Dialog(TPageShell& shell, QWidget* parent)
     onCommand(CM_PART_ORDER, [this] { OrderHighlighted(); });
     onCommand(fw::IDOK, [this] { OrderHighlighted(); });
     EnableRowCommand(CM_PART_ORDER, RowCommand::Order);
-    // Semiconductor details and the bulletins are pages still to come: the commands keep
-    // their rules and beep.
-    for (int command : {CM_SEMICONDUCTOR_DETAILS, CM_VIEW_BULLETIN, CM_READ_BULLETIN})
+    onCommand(CM_SEMICONDUCTOR_DETAILS, [this] { SemiconductorDetails(); });
+    // The bulletins are pages still to come: the commands keep their rules and beep.
+    for (int command : {CM_VIEW_BULLETIN, CM_READ_BULLETIN})
         onCommand(command, [] { plat::beep(); });
     EnableRowCommand(CM_SEMICONDUCTOR_DETAILS, RowCommand::SemiconductorDetails);
     EnableRowCommand(CM_VIEW_BULLETIN, RowCommand::ViewBulletin);
@@ -245,6 +246,15 @@ void Parts1Dialog::OrderHighlighted() {
         return;
     }
     OrderPart(Shell(), this, m_rules.OrderNumber(row));
+}
+
+void Parts1Dialog::SemiconductorDetails() {
+    int row = HighlightedRow();
+    if (!m_rules.Enabled(RowCommand::SemiconductorDetails, row)) {
+        plat::beep();
+        return;
+    }
+    ShowSemiconductorDetails(Shell(), this, m_rules.SemiconductorCode(row));
 }
 
 void Parts1Dialog::AssociatedModels() {

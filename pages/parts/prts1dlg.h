@@ -53,6 +53,8 @@ public:
     // the chosen entry's code; nothing without a chosen entry).
     void Search(parts1::Criterion criterion);
     void OrderHighlighted();
+    // Command 3012: the details of the highlighted row's semiconductor; a beep without one.
+    void SemiconductorDetails();
     void AssociatedModels();
     void Print();
 

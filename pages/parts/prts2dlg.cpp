@@ -18,6 +18,7 @@
 #include "pages/parts/ordering.h"
 #include "pages/parts/prncell.h"
 #include "pages/prodctx.h"
+#include "pages/repair/semiinfo.h"
 #include "plat/beep.h"
 #include "plat/qt/cp1252.h"
 #include "plat/util.h"
@@ -65,8 +66,8 @@ Parts2Dialog::Parts2Dialog(TPageShell& shell, QWidget* parent)
     onCommand(CM_PART_ORDER, [this] { OrderHighlighted(); });
     onEnable(CM_PART_ORDER,
              [rowCommands](fw::TCommandEnabler& ce) { ce.enable(rowCommands().order); });
-    // Semiconductor details and bulletins open pages that are not built yet.
-    onCommand(CM_SEMICONDUCTOR_DETAILS, [] { plat::beep(); });
+    onCommand(CM_SEMICONDUCTOR_DETAILS, [this] { SemiconductorDetails(); });
+    // The bulletins open a page that is not built yet.
     onEnable(CM_SEMICONDUCTOR_DETAILS,
              [rowCommands](fw::TCommandEnabler& ce) { ce.enable(rowCommands().semiconductor); });
     onCommand(CM_VIEW_BULLETIN, [] { plat::beep(); });
@@ -202,6 +203,15 @@ void Parts2Dialog::OrderHighlighted() {
         return;
     }
     OrderPart(Shell(), this, partNumber);
+}
+
+void Parts2Dialog::SemiconductorDetails() {
+    if (!parts2::ReadRow(m_parts, m_list->GetSelectedRow()) ||
+        !m_parts.HasText(parts2::PART_SEMICONDUCTOR)) {
+        plat::beep();
+        return;
+    }
+    ShowSemiconductorDetails(Shell(), this, m_parts.TextField(parts2::PART_SEMICONDUCTOR));
 }
 
 void Parts2Dialog::Print() {

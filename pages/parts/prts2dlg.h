@@ -68,6 +68,8 @@ public:
     void JumpToReference();
     // Orders the highlighted part (beeps without one).
     void OrderHighlighted();
+    // Command 3012: the details of the highlighted row's semiconductor; a beep without one.
+    void SemiconductorDetails();
     void Print();
 
     // The part number that row orders (empty when there is no such row).

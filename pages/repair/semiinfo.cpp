@@ -1,9 +1,9 @@
 #include "pages/repair/semiinfo.h"
 
-#include "plat/beep.h"
+#include "fw/msgbox.h"
+#include "pages/repair/semiinfodlg.h"
 
-// The semiconductor details come with the semiconductor guide; until then they beep.
-bool ShowSemiconductorDetails(TPageShell&, QWidget*, const std::string&) {
-    plat::beep();
-    return false;
+bool ShowSemiconductorDetails(TPageShell& shell, QWidget* owner, const std::string& code) {
+    SemiconductorInfoDialog dialog(owner != nullptr ? owner : fw::mainWindow(), shell, code);
+    return dialog.Run();
 }

@@ -424,8 +424,16 @@ TEST_F(Parts2Test, RowCommandsNeedAHighlightedRow) {
     EXPECT_TRUE(Enabled(CM_SEMICONDUCTOR_DETAILS));
     EXPECT_FALSE(Enabled(CM_VIEW_BULLETIN));
     plat::resetBeepCount();
+    std::vector<unsigned> dialogs;
+    fw::setModalResponder([&dialogs](QDialog& dialog) -> std::optional<int> {
+        if (auto* own = dynamic_cast<fw::TDialog*>(&dialog))
+            dialogs.push_back(own->templateId());
+        return fw::IDCANCEL;
+    });
     fw::dispatchCommand(m_page.get(), fw::Command{CM_SEMICONDUCTOR_DETAILS, 0, nullptr, 0});
-    EXPECT_EQ(plat::beepCount(), 1); // its page is not there yet
+    fw::setModalResponder(nullptr);
+    EXPECT_EQ(dialogs, std::vector<unsigned>{IDD_SEMICONDUCTOR_INFO});
+    EXPECT_EQ(plat::beepCount(), 0);
 }
 
 TEST_F(Parts2Test, TypingAReferenceJumpsToItsRow) {
