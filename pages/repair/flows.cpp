@@ -186,6 +186,14 @@ TFlowGuide::TFlowGuide(TDatabase& database)
       m_documentCursor(database.Flowdocs()) {}
 
 void TFlowGuide::SetChart(Chart chart) {
+    if (chart.id != m_chart.id) {
+        // Steps, answers and the path of one chart mean nothing in another.
+        m_step.reset();
+        m_options = {};
+        m_current = 0;
+        m_document.reset();
+        m_path.Clear();
+    }
     m_chart = std::move(chart);
 }
 

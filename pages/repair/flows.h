@@ -119,7 +119,8 @@ public:
     TFlowGuide(const TFlowGuide&) = delete;
     TFlowGuide& operator=(const TFlowGuide&) = delete;
 
-    // Makes chart current; the path and step stay until Start.
+    // Makes chart current. Another chart than the current one leaves no step and an empty
+    // path until Start; the same chart keeps them.
     void SetChart(Chart chart);
     // Empties the path and shows step 1; false when the chart has no step 1.
     bool Start();

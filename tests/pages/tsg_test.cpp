@@ -263,6 +263,11 @@ protected:
         button->click();
     }
     bool Shown(int id) { return !m_page->control(id)->isHidden(); }
+    bool CommandEnabled(int command) {
+        fw::TCommandEnabler ce(command);
+        fw::routeCommandEnable(m_page.get(), ce);
+        return ce.isEnabled();
+    }
     bool Enabled(int id) { return m_page->control(id)->isEnabled(); }
     std::string Text(int id) { return m_page->itemText(id); }
     fw::TListBox& Path() { return *m_page->control<fw::TListBox>(IDC_TSG_PATH); }
@@ -401,6 +406,25 @@ TEST_F(GuidePage, GoToOpensAChartByItsIdentifier) {
     EXPECT_FALSE(m_page->GoToChart(""));
     EXPECT_EQ(m_page->Guide().CurrentChart().id, "CD2B");
     EXPECT_TRUE(m_offered.empty());
+}
+
+TEST_F(GuidePage, ThePageOffersTheChartForNotesWhenItBecomesCurrent) {
+    EXPECT_FALSE(CommandEnabled(CM_ANNOTATE)); // no chart yet
+    Open("AB-100");
+    Click(fw::IDOK);
+    notes::SetCurrentKey("another page's item");
+    m_shell->ShowPage(m_page.get());
+    EXPECT_EQ(notes::CurrentKey(), "AB1");
+    EXPECT_TRUE(CommandEnabled(CM_ANNOTATE));
+    EXPECT_TRUE(CommandEnabled(CM_PRINT));
+
+    // Choosing another chart leaves nothing of the path before it, even before Start.
+    m_choose = 0;
+    ASSERT_TRUE(m_page->ChooseChart("CD-200"));
+    EXPECT_FALSE(m_page->Guide().CurrentStep());
+    EXPECT_TRUE(m_page->Guide().Path().Lines().empty());
+    m_page->Start();
+    EXPECT_EQ(PathLines(), (std::vector<std::string>{"Check the picture tube.", "=> Finished."}));
 }
 
 TEST_F(GuidePage, PrintsThePageUnderItsCaptionAndTheModel) {
