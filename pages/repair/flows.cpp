@@ -13,8 +13,10 @@ namespace flows {
 
 namespace {
 
-// Records read in one batch while the charts of a model or the whole table are listed.
+// Records read in one batch after the first: a model's charts are few, the whole table is
+// read for a chart identifier.
 constexpr int CHART_READ_AHEAD = 20;
+constexpr int SCAN_READ_AHEAD = 199;
 
 long decimal(const char* text) {
     return std::strtol(text, nullptr, 10);
@@ -70,7 +72,7 @@ std::optional<Chart> FindChart(CursorFlowchrt& charts, std::string_view id, int 
     charts.SetPosition(0);
     // The table is keyed by model, so every record is looked at; the first model with the
     // chart gives its title.
-    while (charts.ReadAhead(CHART_READ_AHEAD, 0))
+    while (charts.ReadAhead(SCAN_READ_AHEAD, 0))
         if (id == charts.TextField(2))
             return currentChart(charts, language);
     return std::nullopt;
