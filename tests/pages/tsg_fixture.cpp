@@ -34,7 +34,7 @@ std::string lang5(const std::string& text) {
     return text + "\t\t\t\t";
 }
 
-struct StepSpec {
+struct StepRow {
     const char* chart;
     const char* number;
     const char* description;
@@ -43,7 +43,7 @@ struct StepSpec {
     bool waiting;
 };
 
-struct OptionSpec {
+struct OptionRow {
     const char* chart;
     const char* step;
     const char* option;
@@ -53,7 +53,7 @@ struct OptionSpec {
     const char* document; // "name\tpage\tkind", or empty
 };
 
-const StepSpec STEPS[] = {
+const StepRow STEPS[] = {
     {"AB1", "0001", "Is the fuse intact?", "Unplug the set first.", false, false},
     {"AB1", "0002", "Switch the set on.", "", false, true},
     {"AB1", "0009", "Replace the fuse.", "", true, false},
@@ -64,7 +64,7 @@ const StepSpec STEPS[] = {
     {"CD2B", "0001", "Check the picture tube.", "", true, false},
 };
 
-const OptionSpec OPTIONS[] = {
+const OptionRow OPTIONS[] = {
     {"AB1", "0001", "001", "Yes", "Go on with the supply.", "2", "PG00001\t4\tM"},
     {"AB1", "0001", "002", "No", "", "9", ""},
     {"AB1", "0001", "003", "Not sure", "", "99", ""},
@@ -87,12 +87,12 @@ void build(const std::string& dir) {
     b.addRecord("20", fields({"AB100S", "", "AB1", lang5("Power supply")}));
     b.addRecord("20", fields({"CD200", "", "CD2", lang5("No picture")}));
     b.addRecord("20", fields({"CD200", "B", "CD2B", lang5("No picture")}));
-    for (const StepSpec& s : STEPS) {
+    for (const StepRow& s : STEPS) {
         Bytes head{static_cast<std::uint8_t>((s.final ? 1 : 0) | (s.waiting ? 2 : 0))};
         b.addRecord("21", head,
                     fields({s.chart, s.number, lang5(s.description), lang5(s.comment)}));
     }
-    for (const OptionSpec& o : OPTIONS) {
+    for (const OptionRow& o : OPTIONS) {
         b.addRecord("22",
                     fields({o.chart, o.step, o.option, lang5(o.text), lang5(o.comment), o.next}));
         if (o.document[0] != '\0')
