@@ -332,7 +332,7 @@ void vodidApp::GoToElement(const char* keyText, int kind) {
         break;
     }
     case 10:
-        if (m_pages.troubleshooting->ChooseChart(key.c_str()))
+        if (m_pages.troubleshooting->GoToChart(key.c_str()))
             ShowPage(m_pages.troubleshooting.get());
         break;
     }

@@ -156,6 +156,16 @@
 /* Waveform viewers */
 
 /* Troubleshooting guide */
+#define IDC_TSG_STEP_COMMENT 2050
+#define IDC_TSG_OPTION_COMMENT 2051
+#define IDC_TSG_OPTION1 2032
+#define IDC_TSG_OPTION6 2037
+#define IDC_TSG_STEP 2101
+#define IDC_TSG_TITLE 2119
+#define IDC_TSG_PATH 2122
+#define IDC_TSG_INFO 2148
+#define IDC_TSG_SELECT 2149
+#define IDC_TSG_PROMPT 2158
 
 /* Notes manager and note editor */
 #define IDC_NOTE_CLOSE 464

@@ -95,6 +95,14 @@ void buildDisc(const std::string& dir, int number) {
     b.defineTable("301", 201, 66, 2);
     b.addRecord("301", mask(0b01), "SB-1");
 
+    // A flow chart of P-9, which a troubleshooting note's key names.
+    b.defineTable("20", 118, 512, 0);
+    b.addRecord("20", "P9\t\tCHART1\tPower supply");
+    b.defineTable("21", 119, 1501, 1);
+    b.addRecord("21", std::vector<std::uint8_t>{1}, "CHART1\t0001\tReplace the fuse.");
+    b.defineTable("22", 120, 1000, 0);
+    b.defineTable("23", 121, 64, 0);
+
     b.defineTable("30", 127, 255, 0);
     b.addRecord("30", "MISC001PDF\tService policy\t");
     b.addRecord("30", "MISC002PDF\tTools\tworkshop");
