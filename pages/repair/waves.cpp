@@ -63,8 +63,7 @@ void WaveCascade::ChooseSection(const Item& item) {
     if (item.text == ALL_SECTIONS) {
         m_section = ALL_SECTIONS;
     } else {
-        m_waves.SetPosition(item.record);
-        if (!m_waves.Next())
+        if (!Read(item.record))
             return;
         m_section = SectionOfCurrent();
     }
@@ -83,8 +82,7 @@ void WaveCascade::ChooseDevice(const Item& item) {
 void WaveCascade::ChoosePin(const Item& item) {
     if (!m_open)
         return;
-    m_waves.SetPosition(item.record);
-    if (!m_waves.Next())
+    if (!Read(item.record))
         return;
     m_pin = m_waves.TextField(F_PIN);
     m_lists[PIN].selected = item.text;
@@ -94,12 +92,16 @@ void WaveCascade::ChoosePin(const Item& item) {
 void WaveCascade::ChooseMode(const Item& item) {
     if (!m_open)
         return;
-    m_waves.SetPosition(item.record);
-    if (!m_waves.Next())
+    if (!Read(item.record))
         return;
     m_mode = m_waves.TextField(F_MODE);
     m_lists[MODE].selected = item.text;
     Fill(DETAILS, item.record);
+}
+
+bool WaveCascade::Read(std::uint32_t record) {
+    m_waves.SetPosition(record);
+    return m_waves.Next();
 }
 
 void WaveCascade::Choose(int level, std::uint32_t record) {
@@ -109,8 +111,7 @@ void WaveCascade::Choose(int level, std::uint32_t record) {
 
 bool WaveCascade::Fill(int level, std::uint32_t record) {
     fw::WaitCursor wait;
-    m_waves.SetPosition(record);
-    if (!m_waves.Next())
+    if (!Read(record))
         return false;
     for (int l = std::max(level, 0); l < LISTS; ++l) {
         m_lists[l].items.clear();

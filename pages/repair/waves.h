@@ -107,6 +107,8 @@ private:
         std::string selected;
         unsigned revision = 0;
     };
+    // Reads the waveform record at position record; false when it cannot be read.
+    bool Read(std::uint32_t record);
     void Choose(int level, std::uint32_t record);
     bool Fill(int level, std::uint32_t record);
     void AddAlternatives(int level, std::uint32_t record);
