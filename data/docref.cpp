@@ -66,8 +66,12 @@ int16_t TDocRefSeconn::DiscMask(TDatabase& database) const {
     return MaskFromTable(database.Seconn());
 }
 
+TDocRefWavepict::TDocRefWavepict(std::string_view name) : TDocRef(name) {
+    plat::copyField(m_name, name);
+}
+
 std::string TDocRefWavepict::RelativePath(int /*disc*/, int /*language*/) const {
-    return format("WAVEPICT\\%s.PDF", m_key);
+    return format("WAVEPICT\\%s.PDF", m_name);
 }
 int16_t TDocRefWavepict::DiscMask(TDatabase& /*database*/) const {
     return -1;

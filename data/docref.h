@@ -70,10 +70,15 @@ public:
     bool IsConnection() const override { return true; }
 };
 
-// A waveform picture: WAVEPICT\<key>.PDF, on whatever disc is current.
+// A waveform picture: WAVEPICT\<name>.PDF, on whatever disc is current. Picture names run to
+// 15 characters, longer than the key the other kinds keep, so the file is named from the whole
+// name (a cut name would be another waveform's file).
 class TDocRefWavepict : public TDocRef {
 public:
-    using TDocRef::TDocRef;
+    explicit TDocRefWavepict(std::string_view name);
     std::string RelativePath(int disc, int language) const override;
     int16_t DiscMask(TDatabase& database) const override;
+
+private:
+    char m_name[16];
 };

@@ -27,6 +27,8 @@
 #define IDD_RELATED_MODELS 7030
 #define IDD_NOT_FOUND 7034
 #define IDD_TROUBLESHOOTING 7036
+#define IDD_WAVEFORM_VIEWER 7037
+#define IDD_WAVEFORM 7038
 #define IDD_SETUP_USER 7039
 #define IDD_SETUP_ADDRESS 7040
 #define IDD_SETUP_MISC 7041
@@ -153,7 +155,20 @@
 #define IDC_SEMI_STATIC_TEXT 2130
 #define IDC_SEMI_PRINT 2114
 
-/* Waveform viewers */
+/* Waveform viewers: the four lists, the details, the two views, Print, the single waveform's
+   view, and the command that opens the shown waveform in the single waveform box */
+#define IDC_WAVE_DEVICE 2150
+#define IDC_WAVE_GROUND 2153
+#define IDC_WAVE_SECTION 2152
+#define IDC_WAVE_MODE 2155
+#define IDC_WAVE_PIN 2156
+#define IDC_WAVE_COMMENTS 2157
+#define IDC_WAVE_DESCRIPTION 2119
+#define IDC_WAVE_PICTURE 2091
+#define IDC_WAVE_PIN_LAYOUT 2092
+#define IDC_WAVE_PRINT 2114
+#define IDC_WAVE_SINGLE 2167
+#define CM_WAVE_ENLARGE 2168
 
 /* Troubleshooting guide */
 #define IDC_TSG_STEP_COMMENT 2050
