@@ -24,6 +24,7 @@
 #include "pages/repair/semidlg.h"
 #include "pages/repair/srchsis.h"
 #include "pages/repair/tsgdlg.h"
+#include "pages/repair/waveform.h"
 #include "plat/beep.h"
 #include "plat/check.h"
 #include "plat/paths.h"
@@ -255,8 +256,8 @@ bool vodidApp::RunComponentSearch(QWidget* owner, const char* manual, int& page,
     return true;
 }
 
-bool vodidApp::RunWaveformDialog(QWidget*, const char*) {
-    return false;
+bool vodidApp::RunWaveformDialog(QWidget* owner, const char* model) {
+    return RunWaveformViewer(*this, owner, model != nullptr ? model : "");
 }
 
 int vodidApp::ChooseFromList(QWidget*, const std::vector<std::string>& lines) {

@@ -105,12 +105,9 @@ void SemiconductorDialog::GoToSemiconductor(const char* key) {
 }
 
 bool SemiconductorDialog::ReadRow(int row, int ahead) {
-    if (row < 0 || static_cast<uint32_t>(row) >= m_cursor.Count())
-        return false;
-    if (m_cursor.IsCurrentRecordOk() && m_cursor.CurrentIndex() == static_cast<uint32_t>(row) + 1)
-        return true;
-    m_cursor.SetPosition(static_cast<uint32_t>(row));
-    return m_cursor.ReadAhead(std::clamp(ahead, 0, READ_AHEAD_LIMIT - 1), m_list->GetVisibleRows());
+    return row >= 0 &&
+           m_cursor.ReadRow(static_cast<uint32_t>(row), std::min(ahead, READ_AHEAD_LIMIT - 1),
+                            m_list->GetVisibleRows());
 }
 
 void SemiconductorDialog::CellText(int row, int column, char* buffer, int size) {
