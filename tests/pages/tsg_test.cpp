@@ -89,6 +89,11 @@ protected:
         m_guide.emplace(m_shell->Database());
         m_guide->SetChart({"AB1", "Power supply"});
     }
+    // The guide's cursors go before the shell's data manager they read through.
+    void TearDown() override {
+        m_guide.reset();
+        GuideTest::TearDown();
+    }
     flows::TFlowGuide& Guide() { return *m_guide; }
     long StepNumber() { return Guide().CurrentStep() ? Guide().CurrentStep()->number : 0; }
     // Selects answer option and continues.
