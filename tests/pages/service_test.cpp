@@ -1,7 +1,13 @@
 #include "service_fixture.h"
 
 #include "data/database.h"
+#include "pages/repair/bulletins.h"
 #include "pages/repair/service.h"
+
+#include "fw/dialog.h"
+#include "fw/fonts.h"
+#include "fw/listbox.h"
+#include "fw/msgbox.h"
 
 #include <cstring>
 #include <map>
@@ -268,6 +274,42 @@ TEST_F(ServiceSearch, TheBulletinsOfAPartNumberAreListedWithTheirPositions) {
     EXPECT_STREQ(bulletins.TextField(0), "SB-002");
     EXPECT_TRUE(service::BulletinLines(m_shell->Database(), bulletins, "X-1").empty());
     EXPECT_TRUE(service::BulletinLines(m_shell->Database(), bulletins, "").empty());
+}
+
+TEST_F(ServiceSearch, ThePartsBulletinListOpensTheSheetOfTheSelectedLine) {
+    std::vector<unsigned> dialogs;
+    std::vector<std::string> models;
+    std::string body;
+    fw::setModalResponder([&](QDialog& dialog) -> std::optional<int> {
+        if (auto* own = dynamic_cast<fw::TDialog*>(&dialog))
+            dialogs.push_back(own->templateId());
+        auto* list = dynamic_cast<BulletinList*>(&dialog);
+        if (list != nullptr && list->PartNumber() == "P-100") {
+            auto* box = list->control<fw::TListBox>(IDC_SERVICE_LIST);
+            EXPECT_EQ(box->count(), 2);
+            EXPECT_EQ(box->getString(0), "SB-001\tPower supply fails");
+            list->DetailInfo();
+        } else if (auto* sheet = dynamic_cast<ServiceInfoDialog*>(&dialog)) {
+            body = sheet->itemText(IDC_SERVICE_BODY);
+            auto* box = sheet->control<fw::TListBox>(IDC_SERVICE_LIST);
+            for (int i = 0; i < box->count(); ++i)
+                models.push_back(box->getString(i));
+            QFont font = sheet->control<QWidget>(IDC_SERVICE_BODY)->font();
+            EXPECT_EQ(font.family(), fw::substituteFace("Courier New"));
+            EXPECT_EQ(font.pixelSize(), (fw::screenLogPixelsY() * 8 + 36) / 72);
+        }
+        return fw::IDCANCEL;
+    });
+    ShowBulletins(*m_shell, nullptr, "P-100");
+    EXPECT_EQ(dialogs, (std::vector<unsigned>{IDD_BULLETIN_LIST, IDD_SERVICE_INFO}));
+    EXPECT_EQ(body, "Check C12.\r\nok");
+    ASSERT_EQ(models.size(), service::MODELS_LISTED + 1);
+    EXPECT_EQ(models.back(), "... (50)"); // after the sorted names
+    EXPECT_EQ(models[0], "M000");
+
+    dialogs.clear();
+    ShowBulletins(*m_shell, nullptr, "NO-SUCH");
+    EXPECT_EQ(dialogs, std::vector<unsigned>{IDD_BULLETIN_LIST});
 }
 
 } // namespace
