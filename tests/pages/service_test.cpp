@@ -1,8 +1,12 @@
 #include "service_fixture.h"
 
 #include "data/database.h"
+#include "fw/command.h"
+#include "notes/notetree.h"
 #include "pages/repair/bulletins.h"
 #include "pages/repair/service.h"
+#include "pages/repair/srchsis.h"
+#include "plat/profile.h"
 
 #include "fw/dialog.h"
 #include "fw/fonts.h"
@@ -310,6 +314,121 @@ TEST_F(ServiceSearch, ThePartsBulletinListOpensTheSheetOfTheSelectedLine) {
     dialogs.clear();
     ShowBulletins(*m_shell, nullptr, "NO-SUCH");
     EXPECT_EQ(dialogs, std::vector<unsigned>{IDD_BULLETIN_LIST});
+}
+
+} // namespace
+} // namespace service_test
+
+namespace service_test {
+namespace {
+
+class ServicePage : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        plat::ProfileFile ini(m_dir.file("KORA.INI"));
+        ASSERT_TRUE(ini.writeString("Settings", "TIPSPATH", m_dir.path()));
+        {
+            TTipTree store(TTipTree::FilePath(), false);
+            ASSERT_TRUE(store.Store("LT-1", "Power board\t121\t20260101\tAnn\tKV-100\tfuse"));
+        }
+        {
+            TTipTree store(TTipTree::FilePath(), false);
+            ASSERT_TRUE(store.Store("LT-2", "Noise\t125\t20260101\tAnn\tKV-200\ttuner"));
+        }
+        fw::setModalResponder([this](QDialog& dialog) -> std::optional<int> {
+            if (auto* own = dynamic_cast<fw::TDialog*>(&dialog))
+                m_dialogs.push_back(own->templateId());
+            return fw::IDCANCEL;
+        });
+        m_page = std::make_unique<ServiceDialog>(*m_shell);
+        m_page->create();
+        m_page->Activate();
+    }
+    void TearDown() override {
+        m_page.reset();
+        ServiceTest::TearDown();
+    }
+    void Type(int id, const char* text) { m_page->setItemText(id, text); }
+    std::vector<std::string> Listed() {
+        std::vector<std::string> rows;
+        char cell[64];
+        for (int r = 0; r < m_page->List().GetRowCount(); ++r) {
+            m_page->List().GetCellText(r, 0, cell, sizeof cell);
+            rows.push_back(cell);
+        }
+        return rows;
+    }
+
+    std::unique_ptr<ServiceDialog> m_page;
+    std::vector<unsigned> m_dialogs;
+};
+
+using Rows = std::vector<std::string>;
+
+TEST_F(ServicePage, TypingChecksTheBoxAndSearchesTheDataSet) {
+    EXPECT_EQ(Listed().size(), 4u);
+    Type(IDC_SERVICE_MODEL, "kv-100");
+    EXPECT_TRUE(m_page->isDlgButtonChecked(IDC_SERVICE_MODEL_CHECK));
+    Type(IDC_SERVICE_MODEL, "");
+    EXPECT_FALSE(m_page->isDlgButtonChecked(IDC_SERVICE_MODEL_CHECK));
+    Type(IDC_SERVICE_MODEL, "kv-100");
+    fw::dispatchCommand(m_page.get(), fw::Command{IDC_SERVICE_SEARCH, 0, nullptr, 0});
+    EXPECT_EQ(Listed(), (Rows{"SB-001", "SB-002"}));
+    EXPECT_EQ(notes::CurrentKey(), "SB-001");
+    EXPECT_TRUE(m_dialogs.empty());
+
+    Type(IDC_SERVICE_TEXT, "nothing");
+    m_page->Search();
+    EXPECT_EQ(m_dialogs, std::vector<unsigned>{IDD_NOT_FOUND});
+    EXPECT_EQ(Listed(), (Rows{"SB-001", "SB-002"})); // what the model found stays
+}
+
+TEST_F(ServicePage, SwitchingModesRepeatsASearchOnlyWhenOneWasMadeSince) {
+    Type(IDC_SERVICE_MODEL, "kv-200");
+    m_page->Search();
+    EXPECT_EQ(Listed(), (Rows{"P-12 3/4", "SB-002"}));
+    m_page->SetLocalMode(true);
+    EXPECT_EQ(Listed(), Rows{"LT-2"}); // the same criteria on the local tips
+    EXPECT_TRUE(m_page->control(IDC_SERVICE_MODIFY_TIP)->isEnabled());
+    m_page->SetLocalMode(false);
+    EXPECT_EQ(Listed(), (Rows{"P-12 3/4", "SB-002"})); // unchanged, not searched again
+    EXPECT_FALSE(m_page->control(IDC_SERVICE_MODIFY_TIP)->isEnabled());
+    EXPECT_FALSE(m_page->control(IDC_SERVICE_ADD_TIP)->isEnabled());
+    EXPECT_TRUE(m_dialogs.empty());
+}
+
+TEST_F(ServicePage, GoToReferenceSearchesItOnceAndKeepsWhatIsTypedAfter) {
+    m_page->SetLocalMode(true);
+    m_page->GoToReference("P-12 3/4");
+    EXPECT_FALSE(m_page->LocalMode());
+    Type(IDC_SERVICE_MODEL, "kv-100");
+    m_page->Activate();
+    EXPECT_FALSE(m_page->isDlgButtonChecked(IDC_SERVICE_MODEL_CHECK));
+    EXPECT_EQ(Listed(), Rows{"P-12 3/4"});
+    Type(IDC_SERVICE_REFERENCE_EDIT, "");
+    Type(IDC_SERVICE_MODEL, "KV-100");
+    m_page->Search();
+    m_page->Activate();
+    EXPECT_EQ(Listed(), (Rows{"SB-001", "SB-002"}));
+}
+
+TEST_F(ServicePage, DoubleClickReadsDigitReferencesAndLocalTipsAsText) {
+    // Row 0 is "1234": on a disc, but a reference starting with a digit opens as text.
+    m_page->List().SetSelectedRow(0);
+    m_page->DoubleClick();
+    EXPECT_EQ(m_dialogs, std::vector<unsigned>{IDD_SERVICE_INFO});
+    // Row 1 is "P-12 3/4", on no disc: the text sheet too.
+    m_page->List().SetSelectedRow(1);
+    m_page->DoubleClick();
+    EXPECT_EQ(m_dialogs.size(), 2u);
+    EXPECT_TRUE(m_shell->documents.empty());
+    m_page->SetLocalMode(true);
+    m_page->List().SetSelectedRow(0);
+    m_page->DoubleClick();
+    EXPECT_EQ(m_dialogs.back(), static_cast<unsigned>(IDD_ADD_TIP));
 }
 
 } // namespace
