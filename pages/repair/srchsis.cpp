@@ -302,18 +302,25 @@ void ServiceDialog::View() {
         plat::beep();
         return;
     }
-    int disc = m_cursor.CurrentRecord().DiscNumber();
-    if (disc != 0) {
-        uint16_t mask = DiscMask(disc);
-        if (mask == 0 || !Shell().DataManager().RequireDisc(mask))
+    if (m_cursor.CurrentRecord().DiscNumber() != 0) {
+        if (!MakeDiscAvailable())
             return;
         std::string key = service::AnnotationKey(m_cursor.TextField(0));
         TDocRefSb document(service::DocumentName(m_cursor.TextField(9), m_cursor.TextField(0)));
         if (Shell().OpenDocument(document, key.c_str(), nullptr, 0, nullptr))
             return;
-        ReadSelected(); // the record again: a disc change rebinds the tables
+        ReadSelected();
     }
     ShowSheet();
+}
+
+bool ServiceDialog::MakeDiscAvailable() {
+    uint16_t mask = DiscMask(m_cursor.CurrentRecord().DiscNumber());
+    if (m_cursor.CurrentRecord().DiscNumber() == 0)
+        return true;
+    if (mask == 0 || !Shell().DataManager().RequireDisc(mask))
+        return false;
+    return ReadSelected(); // the record again: a disc change rebinds the tables
 }
 
 void ServiceDialog::ShowSheet() {
@@ -330,14 +337,8 @@ void ServiceDialog::Read() {
         plat::beep();
         return;
     }
-    int disc = m_cursor.CurrentRecord().DiscNumber();
-    if (disc != 0) {
-        uint16_t mask = DiscMask(disc);
-        if (mask == 0 || !Shell().DataManager().RequireDisc(mask))
-            return;
-        ReadSelected();
-    }
-    ShowSheet();
+    if (MakeDiscAvailable())
+        ShowSheet();
 }
 
 void ServiceDialog::DoubleClick() {

@@ -91,6 +91,8 @@ private:
     void EnableModify();
     const TTipRef* SelectedTip() const;
     bool ReadSelected();
+    // Makes the disc of the selected record current when it has one; false when it cannot be.
+    bool MakeDiscAvailable();
     void ShowSheet();
     void CellText(int row, int column, char* buffer, int size);
     void EnableCommand(fw::TCommandEnabler& ce);

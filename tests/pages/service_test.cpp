@@ -425,6 +425,13 @@ TEST_F(ServicePage, DoubleClickReadsDigitReferencesAndLocalTipsAsText) {
     m_page->DoubleClick();
     EXPECT_EQ(m_dialogs.size(), 2u);
     EXPECT_TRUE(m_shell->documents.empty());
+    // Row 2 is "SB-001", lettered and on disc 1: its document opens under its key.
+    m_page->List().SetSelectedRow(2);
+    m_page->DoubleClick();
+    EXPECT_EQ(m_shell->documents, std::vector<std::string>{"SB-001|0|"});
+    EXPECT_EQ(m_dialogs.size(), 2u);
+    m_page->Read(); // Read always shows the text
+    EXPECT_EQ(m_dialogs.size(), 3u);
     m_page->SetLocalMode(true);
     m_page->List().SetSelectedRow(0);
     m_page->DoubleClick();
