@@ -400,6 +400,20 @@ TEST_F(ServicePage, SwitchingModesRepeatsASearchOnlyWhenOneWasMadeSince) {
     EXPECT_TRUE(m_dialogs.empty());
 }
 
+TEST_F(ServicePage, NoLocalTipLeftSaysSoAndDisablesModify) {
+    m_page->SetLocalMode(true);
+    EXPECT_EQ(Listed(), (Rows{"LT-2", "LT-1"})); // by subject
+    EXPECT_TRUE(m_page->control(IDC_SERVICE_MODIFY_TIP)->isEnabled());
+    Type(IDC_SERVICE_SYMPTOM, "120"); // used as typed on local tips: no group
+    m_page->Search();
+    EXPECT_EQ(m_dialogs, std::vector<unsigned>{IDD_NOT_FOUND});
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_FALSE(m_page->control(IDC_SERVICE_MODIFY_TIP)->isEnabled());
+    Type(IDC_SERVICE_SYMPTOM, "121");
+    m_page->Search();
+    EXPECT_EQ(Listed(), Rows{"LT-1"});
+}
+
 TEST_F(ServicePage, GoToReferenceSearchesItOnceAndKeepsWhatIsTypedAfter) {
     m_page->SetLocalMode(true);
     m_page->GoToReference("P-12 3/4");
