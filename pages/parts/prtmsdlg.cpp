@@ -9,6 +9,7 @@
 #include "notes/annotate.h"
 #include "notes/notetree.h"
 #include "pages/parts/ordering.h"
+#include "pages/repair/bulletins.h"
 #include "pages/repair/semiinfo.h"
 #include "plat/beep.h"
 #include "plat/util.h"
@@ -78,8 +79,15 @@ PartsMasterDialog::PartsMasterDialog(TPageShell& shell, QWidget* parent)
 
     onCommand(CM_PART_ORDER, [this] { OrderHighlighted(); });
     onCommand(CM_SEMICONDUCTOR_DETAILS, [this] { SemiconductorDetails(); });
-    // The bulletins have no page yet: the command keeps its enabling and beeps.
-    onCommand(CM_VIEW_BULLETIN, [] { plat::beep(); });
+    onCommand(CM_VIEW_BULLETIN, [this] {
+        std::optional<partsmaster::PartRow> row = HighlightedRow();
+        if (!partsmaster::EnabledCommands(row ? &*row : nullptr).bulletins) {
+            plat::beep();
+            return;
+        }
+        ShowBulletins(Shell(), this,
+                      row->ordered.substr(0, std::min<std::size_t>(row->ordered.size(), 31)));
+    });
     for (int command : {CM_PART_ORDER, CM_SEMICONDUCTOR_DETAILS, CM_VIEW_BULLETIN})
         onEnable(command, [this](fw::TCommandEnabler& ce) { EnableRowCommand(ce); });
     onCommand(CM_ANNOTATE, [this] { notes::Annotate(this, notes::KIND_PARTS_MASTER); });

@@ -15,6 +15,7 @@
 #include "pages/parts/prncell.h"
 #include "pages/prodctx.h"
 #include "pages/product/modellst.h"
+#include "pages/repair/bulletins.h"
 #include "pages/repair/semiinfo.h"
 #include "plat/beep.h"
 #include "plat/util.h"
@@ -94,9 +95,17 @@ Parts1Dialog::Parts1Dialog(TPageShell& shell, QWidget* parent)
     onCommand(fw::IDOK, [this] { OrderHighlighted(); });
     EnableRowCommand(CM_PART_ORDER, RowCommand::Order);
     onCommand(CM_SEMICONDUCTOR_DETAILS, [this] { SemiconductorDetails(); });
-    // The bulletins are pages still to come: the commands keep their rules and beep.
-    for (int command : {CM_VIEW_BULLETIN, CM_READ_BULLETIN})
-        onCommand(command, [] { plat::beep(); });
+    onCommand(CM_VIEW_BULLETIN, [this] {
+        int row = HighlightedRow();
+        if (!m_rules.Enabled(RowCommand::ViewBulletin, row)) {
+            plat::beep();
+            return;
+        }
+        ShowBulletins(Shell(), this, m_rules.PartNumber(row));
+    });
+    // The text of a bulletin is read from the bulletin list's sheet; the command itself is
+    // the shell's and keeps its rules.
+    onCommand(CM_READ_BULLETIN, [] { plat::beep(); });
     EnableRowCommand(CM_SEMICONDUCTOR_DETAILS, RowCommand::SemiconductorDetails);
     EnableRowCommand(CM_VIEW_BULLETIN, RowCommand::ViewBulletin);
     EnableRowCommand(CM_READ_BULLETIN, RowCommand::ReadBulletin);

@@ -18,6 +18,7 @@
 #include "pages/parts/ordering.h"
 #include "pages/parts/prncell.h"
 #include "pages/prodctx.h"
+#include "pages/repair/bulletins.h"
 #include "pages/repair/semiinfo.h"
 #include "plat/beep.h"
 #include "plat/qt/cp1252.h"
@@ -67,10 +68,16 @@ Parts2Dialog::Parts2Dialog(TPageShell& shell, QWidget* parent)
     onEnable(CM_PART_ORDER,
              [rowCommands](fw::TCommandEnabler& ce) { ce.enable(rowCommands().order); });
     onCommand(CM_SEMICONDUCTOR_DETAILS, [this] { SemiconductorDetails(); });
-    // The bulletins open a page that is not built yet.
     onEnable(CM_SEMICONDUCTOR_DETAILS,
              [rowCommands](fw::TCommandEnabler& ce) { ce.enable(rowCommands().semiconductor); });
-    onCommand(CM_VIEW_BULLETIN, [] { plat::beep(); });
+    onCommand(CM_VIEW_BULLETIN, [this, rowCommands] {
+        if (!rowCommands().bulletin || !parts2::ReadRow(m_parts, m_list->GetSelectedRow())) {
+            plat::beep();
+            return;
+        }
+        std::string part = m_parts.TextField(parts2::PART_NUMBER);
+        ShowBulletins(Shell(), this, part.substr(0, std::min<std::size_t>(part.size(), 31)));
+    });
     onEnable(CM_VIEW_BULLETIN,
              [rowCommands](fw::TCommandEnabler& ce) { ce.enable(rowCommands().bulletin); });
     onCommand(CM_ANNOTATE, [this] { notes::Annotate(this, notes::KIND_PARTS_EXPLODED); });

@@ -9,6 +9,7 @@
 #include "notes/annotate.h"
 #include "notes/notetree.h"
 #include "pages/parts/ordering.h"
+#include "pages/repair/bulletins.h"
 #include "pages/repair/semiinfo.h"
 #include "plat/beep.h"
 #include "plat/util.h"
@@ -59,8 +60,14 @@ SemiconductorDialog::SemiconductorDialog(TPageShell& shell, QWidget* parent)
 
     onCommand(CM_SEMICONDUCTOR_DETAILS, [this] { ShowDetails(); });
     onCommand(CM_PART_ORDER, [this] { OrderHighlighted(); });
-    // The bulletin list has no page yet: the command keeps its enabling and beeps.
-    onCommand(CM_VIEW_BULLETIN, [] { plat::beep(); });
+    onCommand(CM_VIEW_BULLETIN, [this] {
+        std::optional<semis::SemiRow> row = HighlightedRow();
+        if (!semis::EnabledCommands(row ? &*row : nullptr).bulletins) {
+            plat::beep();
+            return;
+        }
+        ShowBulletins(Shell(), this, row->partNumber);
+    });
     for (int command : {CM_SEMICONDUCTOR_DETAILS, CM_PART_ORDER, CM_VIEW_BULLETIN, CM_ANNOTATE})
         onEnable(command, [this](fw::TCommandEnabler& ce) { EnableRowCommand(ce); });
     onCommand(CM_ANNOTATE, [this] { notes::Annotate(this, notes::KIND_SEMICONDUCTOR); });

@@ -463,17 +463,19 @@ TEST_F(PartsPage, RowCommandsAndTheirEnabling) {
     fw::sendNotify(&m_page->List(), ui::TListViewer::SelChange);
     EXPECT_EQ(notes::CurrentKey(), "1-111-010-11");
     EXPECT_FALSE(CommandEnabled(CM_ANNOTATE)); // no PM mark
-    // The bulletins' page is still to come.
+    // The bulletins of the row's part number.
     const int beeps = plat::beepCount();
+    m_dialogs.clear();
     fw::dispatchCommand(m_page.get(), fw::Command{CM_VIEW_BULLETIN, 0, nullptr, 0});
-    EXPECT_EQ(plat::beepCount(), beeps + 1);
+    EXPECT_EQ(m_dialogs, std::vector<unsigned>{IDD_BULLETIN_LIST});
+    EXPECT_EQ(plat::beepCount(), beeps);
     // A part with a semiconductor code opens its detail sheet.
     Type(IDC_REFERENCE_TEXT, "IC1");
     ASSERT_TRUE(CommandEnabled(CM_SEMICONDUCTOR_DETAILS));
     m_dialogs.clear();
     fw::dispatchCommand(m_page.get(), fw::Command{CM_SEMICONDUCTOR_DETAILS, 0, nullptr, 0});
     EXPECT_EQ(m_dialogs, std::vector<unsigned>{IDD_SEMICONDUCTOR_INFO});
-    EXPECT_EQ(plat::beepCount(), beeps + 1);
+    EXPECT_EQ(plat::beepCount(), beeps);
     fw::dispatchCommand(m_page.get(), fw::Command{fw::IDCANCEL, 0, nullptr, 0});
     EXPECT_EQ(m_shell->goBacks, 1);
 }

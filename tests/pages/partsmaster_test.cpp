@@ -288,7 +288,7 @@ TEST_F(PartsMaster, CellsMarkReplacementsAndEachRowOrdersItsField1) {
         EXPECT_EQ(Enabled(CM_SEMICONDUCTOR_DETAILS), c.semiconductor) << c.row;
         EXPECT_EQ(Enabled(CM_VIEW_BULLETIN), c.bulletins) << c.row;
     }
-    // Semiconductor details open the detail sheet; the bulletins, without a page yet, beep.
+    // Semiconductor details open the detail sheet; bulletins on a row without their mark beep.
     m_page->List().SetSelectedRow(4);
     fw::dispatchCommand(m_page.get(), fw::Command{CM_SEMICONDUCTOR_DETAILS, 0, nullptr, 0});
     EXPECT_EQ(m_dialogs, std::vector<unsigned>{IDD_SEMICONDUCTOR_INFO});

@@ -4,6 +4,8 @@
 // page.
 #include "semi_fixture.h"
 
+#include "pages/repair/bulletins.h"
+
 #include "fw/command.h"
 #include "fw/dialog.h"
 #include "fw/msgbox.h"
@@ -364,13 +366,24 @@ TEST_F(SemiPage, RowCommandsOpenTheSheetOrderAndBeep) {
     Select(3);
     Raise(CM_PART_ORDER);
     EXPECT_EQ(m_dialogs, std::vector<unsigned>{IDD_PART_INFO});
-    // A row without the orderable flag orders nothing; the bulletin list is not there yet.
+    // A row without the orderable flag orders nothing; the bulletins of a row with the mark
+    // are listed for its part number, a row without it beeps.
     Select(1);
     Raise(CM_PART_ORDER);
+    std::string listed;
+    m_onDialog = [&listed](QDialog& dialog) {
+        if (auto* list = dynamic_cast<BulletinList*>(&dialog))
+            listed = list->PartNumber();
+    };
     Select(0);
     Raise(CM_VIEW_BULLETIN);
-    EXPECT_EQ(m_dialogs.size(), 1u);
+    EXPECT_EQ(m_dialogs, (std::vector<unsigned>{IDD_PART_INFO, IDD_BULLETIN_LIST}));
+    EXPECT_EQ(listed, "8-729-181-50");
+    Select(1);
+    Raise(CM_VIEW_BULLETIN);
+    EXPECT_EQ(m_dialogs.size(), 2u);
     EXPECT_EQ(plat::beepCount(), 2);
+    m_onDialog = nullptr;
 
     Raise(fw::IDCANCEL);
     EXPECT_EQ(m_shell->goBacks, 1);
