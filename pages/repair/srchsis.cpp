@@ -57,7 +57,9 @@ ServiceDialog::ServiceDialog(TPageShell& shell, QWidget* parent)
       m_list(new TServiceListBox(*this, IDC_CELL_LIST)), m_bits(1, false) {
     m_cursor.SelectAll();
     for (int i = 0; i < service::CRITERION_COUNT; ++i) {
-        new fw::TEdit(this, EDITS[i], static_cast<int>(service::CRITERION_LIMITS[i]) + 1);
+        // The template's edit, with the criterion's limit.
+        attachControl(EDITS[i], new fw::TEdit(this, EDITS[i],
+                                              static_cast<int>(service::CRITERION_LIMITS[i]) + 1));
         int check = CHECKS[i];
         int edit = EDITS[i];
         onNotify(edit, fw::EN_CHANGE,

@@ -12,6 +12,9 @@
 #include "fw/fonts.h"
 #include "fw/listbox.h"
 #include "fw/msgbox.h"
+#include "fw/winattr.h"
+
+#include <QLineEdit>
 
 #include <cstring>
 #include <map>
@@ -453,4 +456,17 @@ TEST_F(ServicePage, DoubleClickReadsDigitReferencesAndLocalTipsAsText) {
 }
 
 } // namespace
+TEST_F(ServicePage, EachCriterionHasOneEditWhereTheTemplatePlacesIt) {
+    for (int id :
+         {IDC_SERVICE_MODEL, IDC_SERVICE_REFERENCE_EDIT, IDC_SERVICE_TEXT, IDC_SERVICE_SYMPTOM}) {
+        int edits = 0;
+        for (QLineEdit* edit : m_page->findChildren<QLineEdit*>())
+            if (fw::controlId(edit) == id) {
+                ++edits;
+                EXPECT_NE(edit->geometry().topLeft(), QPoint(0, 0)) << id;
+            }
+        EXPECT_EQ(edits, 1) << id;
+    }
+}
+
 } // namespace service_test
