@@ -372,3 +372,60 @@ TEST_F(EndToEnd, ATechnicianOrdersPartsFromEveryPartsPageAndPrintsTheOrderForm) 
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
     EXPECT_NE(out.errors.find("Do you really want to erase all the items?"), std::string::npos);
 }
+
+TEST_F(EndToEnd, ATechnicianSearchesServiceDataReadsABulletinAndRecordsALocalTip) {
+    ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
+    const std::string tips = m_dir.path() + "/tips";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tips)));
+    auto report = [&](const char* name) { return "report " + m_dir.file(name) + "\n"; };
+    WriteScript("setup 0 2075 Anna Berg\n"
+                "setup 0 2093 40-1177\n"
+                "setup 3 460 " +
+                tips +
+                "\n"
+                "type 2025 KT-1410\n"
+                // F6: the model's bulletins with "capacitor" in their text.
+                "key F6\n"
+                "type 2023 KT-1410\n"
+                "type 2050 capacitor\n"
+                "click 2104\n" +
+                report("found") +
+                // The second bulletin as its document, then back and the first as a sheet.
+                "row 2020 1\n"
+                "command 3013\n"
+                "wait 600\n" +
+                report("document") +
+                "command 6001\n"
+                "press 7023 1\n"
+                "row 2020 0\n"
+                "command 3018\n"
+                // A local tip for the model, then found among the local tips by a word.
+                "click 481\n"
+                "fill 479 2096 LT-0001\n"
+                "fill 479 2095 Picture rolls after warm-up\n"
+                "fill 479 2102 120\n"
+                "fill 479 2122 KT-1410\n"
+                "fill 479 2101 Resolder R801 on the CRT board.\n"
+                "press 479 1\n"
+                "click 483\n"
+                "type 2050 rolls\n"
+                "click 2104\n" +
+                report("local") + "quit\n");
+    Outcome out = runProgram(Script(), m_ini.path(), sampleDiscs(), m_data.path());
+    ASSERT_TRUE(out.finished) << out.errors;
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    EXPECT_EQ(out.errors.find("script: no"), std::string::npos) << out.errors;
+
+    auto found = readReport(m_dir.file("found"));
+    EXPECT_EQ(found["title"], "Service Data Search");
+    ASSERT_GE(std::stoi(found["list.2020.rows"]), 2) << out.errors;
+    // The bulletin's document in a viewer page of its own, titled by its reference.
+    auto document = readReport(m_dir.file("document"));
+    EXPECT_EQ(document["level"], "3");
+    EXPECT_FALSE(document["viewer.pages"].empty()) << out.errors;
+    auto local = readReport(m_dir.file("local"));
+    EXPECT_EQ(local["title"], "Service Data Search");
+    EXPECT_EQ(local["list.2020.rows"], "1");
+    EXPECT_EQ(local["beeps"], "0");
+    EXPECT_TRUE(plat::fileExists(tips + "/KORATIP.DAT"));
+}
