@@ -534,6 +534,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    bulletins.SelectAll();
     std::printf("bulletins: %u; data set ", bulletins.Count());
     for (int c = 0; c < service::CRITERION_COUNT; ++c)
         std::printf("%s\"%s\"", c ? ", " : "", g_dataSet.text[c].c_str());
