@@ -31,6 +31,25 @@ QString sansFace() {
     return face;
 }
 
+// A fixed-pitch face with Courier New's proportions where there is one.
+QString monoFace() {
+    static const QString face = [] {
+        for (const char* candidate : {"Liberation Mono", "Cousine", "DejaVu Sans Mono"})
+            if (installed(QString::fromLatin1(candidate)))
+                return QString::fromLatin1(candidate);
+        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    }();
+    return face;
+}
+
+bool fixedPitch(std::string_view face) {
+    for (const char* name :
+         {"Courier New", "Courier", "Lucida Console", "Consolas", "Fixedsys", "Terminal"})
+        if (plat::equalsNoCase(face, name))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString substituteFace(std::string_view face) {
@@ -43,7 +62,11 @@ QString substituteFace(std::string_view face) {
         if (plat::equalsNoCase(face, name))
             return sansFace();
     QString family = plat::toQt(face);
-    return installed(family) ? family : sansFace();
+    if (installed(family))
+        return family;
+    // A text laid out in columns stays in columns: a fixed-pitch face missing here stands in
+    // as a fixed-pitch one.
+    return fixedPitch(face) ? monoFace() : sansFace();
 }
 
 QFont makeFont(const LogFont& d, const QPaintDevice* device) {
@@ -51,7 +74,7 @@ QFont makeFont(const LogFont& d, const QPaintDevice* device) {
     font.setWeight(static_cast<QFont::Weight>(std::clamp(d.weight == 0 ? 400 : d.weight, 1, 1000)));
     font.setItalic(d.italic);
     font.setUnderline(d.underline);
-    font.setStyleHint(QFont::SansSerif);
+    font.setStyleHint(fixedPitch(d.face) ? QFont::TypeWriter : QFont::SansSerif);
     if (d.height < 0) {
         font.setPixelSize(-d.height);
     } else if (d.height > 0) {

@@ -14,6 +14,7 @@
 #include "fw/msgbox.h"
 #include "fw/winattr.h"
 
+#include <QFontInfo>
 #include <QLineEdit>
 
 #include <cstring>
@@ -303,6 +304,9 @@ TEST_F(ServiceSearch, ThePartsBulletinListOpensTheSheetOfTheSelectedLine) {
                 models.push_back(box->getString(i));
             QFont font = sheet->control<QWidget>(IDC_SERVICE_BODY)->font();
             EXPECT_EQ(font.family(), fw::substituteFace("Courier New"));
+            // The body is laid out in columns: a fixed-pitch face even where Courier New is
+            // not installed.
+            EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
             EXPECT_EQ(font.pixelSize(), (fw::screenLogPixelsY() * 8 + 36) / 72);
         }
         return fw::IDCANCEL;
