@@ -14,6 +14,7 @@
 #include "fw/waitcursor.h"
 #include "notes/notetree.h"
 #include "pages/localdlg.h"
+#include "pages/notes/notelist.h"
 #include "pages/notes/notesearch.h"
 #include "pages/parts/prtmsdlg.h"
 #include "pages/parts/prts1dlg.h"
@@ -33,7 +34,6 @@
 #include "resources/ids.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include <QDesktopServices>
@@ -271,18 +271,15 @@ int vodidApp::ChooseFromList(QWidget*, const std::vector<std::string>& lines) {
 }
 
 void vodidApp::GoToElement(const char* keyText, int kind) {
-    std::string key = keyText != nullptr ? keyText : "";
-    int page = 0;
-    if (std::size_t slash = key.find('/'); slash != std::string::npos) {
-        page = std::atoi(key.c_str() + slash + 1);
-        key.resize(slash);
-    }
-    char shortKey[32];
-    plat::copyField(shortKey, key);
     if (kind < 0 || kind > 10) {
         plat::beep();
         return;
     }
+    notesearch::Topic topic = notesearch::TopicOf(keyText != nullptr ? keyText : "", kind);
+    const std::string& key = topic.key;
+    const int page = topic.page;
+    char shortKey[32];
+    plat::copyField(shortKey, key);
     switch (kind) {
     case 0: {
         TDocRefSb bulletin(key);

@@ -70,13 +70,33 @@ std::string_view nthField(std::string_view text, char separator, std::size_t ind
     return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string upperAscii(std::string_view text) {
     std::string result(text);
     for (char& c : result)
         c = upperAscii(c);
     return result;
+}
+
+char upperCp1252(char c) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z')
+        return static_cast<char>(u - ('a' - 'A'));
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7)
+        return static_cast<char>(u - 0x20);
+    switch (u) {
+    case 0x9A: // s caron
+    case 0x9C: // oe
+    case 0x9E: // z caron
+        return static_cast<char>(u - 0x10);
+    case 0xFF: // y diaeresis
+        return static_cast<char>(0x9F);
+    default:
+        return c;
+    }
 }
 
 int compareNoCase(std::string_view a, std::string_view b) {

@@ -49,6 +49,9 @@ std::string_view nthField(std::string_view text, char separator, std::size_t ind
 // ASCII upper-casing, as the data set's keys use it.
 char upperAscii(char c);
 std::string upperAscii(std::string_view text);
+// Windows-1252 upper-casing: the ASCII letters and the accented letters of the code page
+// (\xE0-\xFE but the division sign, \x9A, \x9C, \x9E, \xFF), as titles typed by users hold them.
+char upperCp1252(char c);
 
 // Comparison that ignores the case of ASCII letters only.
 int compareNoCase(std::string_view a, std::string_view b);

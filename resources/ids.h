@@ -218,6 +218,11 @@
 #define IDC_NOTE_USER 498
 #define IDC_NOTE_TITLE 499
 #define IDC_NOTE_TEXT 2103
+/* Annotation search */
+#define IDC_NOTE_SEARCH_MODIFY 486
+#define IDC_NOTE_SEARCH_DELETE 487
+#define IDC_NOTE_SEARCH_LIST 494
+#define IDC_NOTE_SEARCH_TEXT 495
 
 /* System setup pages */
 #define IDC_BEEP 459

@@ -101,17 +101,6 @@ bool WordMatch(std::string_view typed, std::string_view field) {
     return f.find(Normalise(t)) != std::string::npos;
 }
 
-std::size_t TipBits::Count() const {
-    return static_cast<std::size_t>(std::count(m_bits.begin(), m_bits.end(), true));
-}
-
-std::optional<std::size_t> TipBits::Position(std::size_t n) const {
-    for (std::size_t i = 0; i < m_bits.size(); ++i)
-        if (m_bits[i] && n-- == 0)
-            return i;
-    return std::nullopt;
-}
-
 std::vector<TTipRef> SortBySubject(std::vector<TTipRef> tips) {
     std::stable_sort(tips.begin(), tips.end(), LessSubject);
     return tips;

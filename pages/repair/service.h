@@ -8,6 +8,7 @@
 #pragma once
 
 #include "data/cursors.h"
+#include "fw/bitvect.h"
 #include "notes/tiptree.h"
 
 #include <array>
@@ -72,22 +73,7 @@ DataSetResult SearchDataSet(TDatabase& database, CursorSvrep& bulletins, const C
 bool WordMatch(std::string_view typed, std::string_view field);
 
 // A bit set over the positions of the local tips; bit i stands for the i-th tip.
-class TipBits {
-public:
-    explicit TipBits(std::size_t count = 0, bool on = false) : m_bits(count, on) {}
-    std::size_t Size() const { return m_bits.size(); }
-    void Fill() { m_bits.assign(m_bits.size(), true); }
-    void Clear() { m_bits.assign(m_bits.size(), false); }
-    void SetBit(std::size_t i, bool on) { m_bits.at(i) = on; }
-    bool Bit(std::size_t i) const { return m_bits.at(i); }
-    // The number of set bits.
-    std::size_t Count() const;
-    // The position of the n-th set bit (from 0); none when fewer are set.
-    std::optional<std::size_t> Position(std::size_t n) const;
-
-private:
-    std::vector<bool> m_bits;
-};
+using TipBits = fw::TDihVect;
 
 // The local tips as the page keeps them: the summaries sorted by subject without regard to
 // case, a tip after those with an equal subject.

@@ -191,9 +191,10 @@ std::unique_ptr<ProductDialog> TestApp::NewProductInfoPage(int view) {
 }
 
 std::unique_ptr<QWidget> TestApp::MakeDocumentViewer(const std::string& path, const TDocRef&,
-                                                     const char* title, const char*, int,
+                                                     const char* title, const char*, int page,
                                                      const char*) {
     opened.push_back(path);
+    openedPages.push_back(page);
     if (!makeViewers)
         return nullptr;
     auto viewer = std::make_unique<TestViewer>(title);

@@ -75,6 +75,7 @@ public:
 
     // Documents that reached the viewer, and whether a viewer is made for them.
     std::vector<std::string> opened;
+    std::vector<int> openedPages; // the page each of them was asked for
     bool makeViewers = true;
     QPointer<TestViewer> lastViewer;
     // A data manager of the test's choosing; the run's own kind when none.

@@ -8,6 +8,7 @@
 #include "data/datamgr.h"
 #include "data/docref.h"
 #include "docs/pdflink.h"
+#include "fw/dialog.h"
 #include "fw/msgbox.h"
 #include "fw/propsheet.h"
 #include "notes/notetree.h"
@@ -470,39 +471,64 @@ TEST_F(ShellTest, HelpOpensTheCurrentDiscsFileOrBeeps) {
     EXPECT_EQ(app.lastViewer, nullptr);
 }
 
+// Every kind of annotated item leads to its page with the item's key: the document kinds at
+// the page after the key's last '/', every other kind with the key whole.
 TEST_F(ShellTest, GoToElementDispatchesByKind) {
     WriteUser();
     TestApp& app = StartApp();
-    app.ShowPage(app.m_pages.noteSearch.get());
-
-    app.GoToElement("P-9", 1);
-    EXPECT_EQ(app.Search().prepared, 1);
-    EXPECT_EQ(app.CurrentPage(), app.m_pages.productSearch.get());
-    EXPECT_STREQ(app.Product().Model(), "P-9");
-    EXPECT_EQ(app.Frame()->TitleBand().Model(), "P-9");
-
     app.Highlight("P-9");
-    app.ShowPage(app.m_pages.noteSearch.get());
-    app.GoToElement("S-1234", 4);
-    EXPECT_EQ(app.CurrentPage(), app.m_pages.partsMaster.get());
-    app.GoToElement("TDA1234", 5);
-    EXPECT_EQ(app.CurrentPage(), app.m_pages.semiconductor.get());
-    app.GoToElement("SB-1", 7);
-    EXPECT_EQ(app.CurrentPage(), app.m_pages.service.get());
-    app.GoToElement("CHART1", 10);
-    EXPECT_EQ(app.CurrentPage(), app.m_pages.troubleshooting.get());
+    auto text = [&app](QWidget* page, int id) {
+        return static_cast<fw::TDialog*>(page)->itemText(id);
+    };
 
-    // Documents, with the page after the "/".
+    struct Page {
+        const char* key;
+        int kind;
+        QWidget* page;
+        int edit; // the field of the page that shows the key, 0 for none
+    };
+    const Page pages[] = {
+        {"S-1234/B", 2, app.m_pages.partsMaster.get(), IDC_MASTER_PART_NUMBER},
+        {"S-1234", 3, app.m_pages.partsMaster.get(), IDC_MASTER_PART_NUMBER},
+        {"S-12/34", 4, app.m_pages.partsMaster.get(), IDC_MASTER_PART_NUMBER},
+        {"TDA1234/A", 5, app.m_pages.semiconductor.get(), IDC_SEMI_TYPE_EDIT},
+        {"SB-1", 7, app.m_pages.service.get(), IDC_SERVICE_REFERENCE_EDIT},
+        {"CHART1", 10, app.m_pages.troubleshooting.get(), 0},
+    };
+    for (const Page& c : pages) {
+        app.ShowPage(app.m_pages.noteSearch.get());
+        app.GoToElement(c.key, c.kind);
+        EXPECT_EQ(app.CurrentPage(), c.page) << c.kind;
+        if (c.edit != 0)
+            EXPECT_EQ(text(c.page, c.edit), c.key) << c.kind;
+    }
+    EXPECT_EQ(app.m_pages.troubleshooting->Guide().CurrentChart().id, std::string("CHART1"));
+
+    for (int kind : {1, 8}) {
+        app.ShowPage(app.m_pages.noteSearch.get());
+        app.GoToElement("P-9", kind);
+        EXPECT_EQ(app.CurrentPage(), app.m_pages.productSearch.get());
+        EXPECT_STREQ(app.Product().Model(), "P-9");
+        EXPECT_EQ(app.Frame()->TitleBand().Model(), "P-9");
+    }
+    EXPECT_EQ(app.Search().prepared, 2);
+
     app.GoToElement("SB-1", 0);
     app.GoToElement("MANUAL1PDF/12", 6);
-    app.GoToElement("CONN001PDF", 9);
+    app.GoToElement("CONN001PDF/3", 9);
     EXPECT_EQ(app.opened, (std::vector<std::string>{Discs()[0] + "/SBE1/SB-1.PDF",
                                                     Discs()[0] + "/PAGES1/MANUAL1.PDF",
                                                     Discs()[0] + "/SECONN1/CONN001.PDF"}));
+    EXPECT_EQ(app.openedPages, (std::vector<int>{0, 12, 3}));
     EXPECT_EQ(plat::beepCount(), 0);
-    app.GoToElement("X", 11);
+
+    // Kinds the shell does not know beep, and so does an item that is not there.
+    QWidget* before = app.CurrentPage();
+    for (int kind : {11, 57, 98})
+        app.GoToElement("X", kind);
     app.GoToElement("NO-SUCH-MODEL", 1);
-    EXPECT_EQ(plat::beepCount(), 2);
+    EXPECT_EQ(plat::beepCount(), 4);
+    EXPECT_EQ(app.CurrentPage(), before);
 }
 
 TEST_F(ShellTest, ShowingAPageForcesANewAnnotationCheck) {
