@@ -116,8 +116,7 @@ void ServiceDialog::Activate() {
     // The pending reference is searched at this activation only: searching it again at every
     // later one would throw away what the technician has typed and found since.
     if (m_pendingReference[0] != '\0') {
-        if (m_list->LocalMode())
-            SetLocalMode(false);
+        SwitchForReference();
         for (int i = 0; i < service::CRITERION_COUNT; ++i)
             if (i != service::REFERENCE)
                 checkDlgButton(CHECKS[i], 0);
@@ -135,8 +134,16 @@ void ServiceDialog::SearchCurrentModel() {
 
 void ServiceDialog::GoToReference(const char* reference) {
     plat::copyField(m_pendingReference, reference != nullptr ? reference : "");
-    if (m_list->LocalMode())
-        SetLocalMode(false);
+    SwitchForReference();
+}
+
+void ServiceDialog::SwitchForReference() {
+    // The reference is searched next: the search left pending for the data set would only
+    // show what the other criteria find, or a "not found" box, before it.
+    if (!m_list->LocalMode())
+        return;
+    m_pendingOtherMode = false;
+    SetLocalMode(false);
 }
 
 void ServiceDialog::RefreshAfterSetup() {

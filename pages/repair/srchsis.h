@@ -83,6 +83,8 @@ protected:
 private:
     friend class TServiceListBox;
     void ReloadTips();
+    // Switches to the data set for a pending reference, without the search pending there.
+    void SwitchForReference();
     void SearchDataSet();
     void SearchLocal();
     service::Criteria ReadCriteria() const;

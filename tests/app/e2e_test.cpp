@@ -429,3 +429,211 @@ TEST_F(EndToEnd, ATechnicianSearchesServiceDataReadsABulletinAndRecordsALocalTip
     EXPECT_EQ(local["beeps"], "0");
     EXPECT_TRUE(plat::fileExists(tips + "/KORATIP.DAT"));
 }
+
+namespace {
+
+// The whole program as a new technician meets it: the setup sheet; the model found; product
+// info; a part ordered from each parts page; the shopping list printed as an order form;
+// bulletins of the model and a local tip; a flow chart; the waveforms; the semiconductor guide;
+// the service manual with a section of its outline and a component; a note on each of six
+// kinds of items; then the annotation search, and Go To Topic from it to each of them. Reports
+// go to dir/<name>, the order form to dir/order.pdf.
+std::string JourneyScript(const std::string& dir, const std::string& tips) {
+    auto report = [&dir](const char* name) { return "report " + dir + "/" + name + "\n"; };
+    auto note = [](const char* title, const char* text) {
+        return std::string("fill 7024 499 ") + title + "\nfill 7024 2103 " + text +
+               "\ncommand 5003\n";
+    };
+    auto goTo = [&](const char* word, const char* name) {
+        return "command 5002\ntype 495 " + std::string(word) + "\nclick 1\nwait 300\n" +
+               report(name);
+    };
+    return "setup 0 2075 Anna Berg\n"
+           "setup 0 2093 40-1177\n"
+           "setup 1 2076 Berg Elektro\n"
+           "setup 3 460 " +
+           tips +
+           "\n"
+           // The note editor saves what it is given; the notes manager closes after it.
+           "press 7024 1\n"
+           "press 470 464\n"
+           "type 2025 KT-1410\n" +
+           note("Powerless set after storm", "Check the mains fuse and R801 first.") +
+           report("search") + "command 4008\nwait 300\n" + report("info") +
+           // Parts by criteria, exploded views and the parts master: a part ordered from each.
+           "key F3\ntype 2039 R80\nwait 1300\n" + report("criteria") +
+           "fill 7022 2100 urgent\npress 7022 1\ncommand 3010\n"
+           "key F4\nwait 1500\nchoose 2044 1\nwait 1500\nclick-word 55\n" +
+           report("exploded") + "fill 7022 2100\ncommand 3010\n" +
+           "key F5\ntype 2119 power cord\nwait 1300\n" + report("master") + "command 3010\n" +
+           note("Cord supplier changed", "New cords have the moulded plug.") +
+           // The shopping list and its order form.
+           "command 4007\ntype 2086 WS-2026-17\n" + report("shopping") + "print-to " + dir +
+           "/order.pdf\ncommand 24337\n"
+           // The model's bulletins with a word, one annotated; a local tip, found by a word.
+           "command 4009\ntype 2050 capacitor\nclick 2104\nrow 2020 0\n" +
+           report("service") + note("Capacitor batch", "Replace C812 with the 105 degree type.") +
+           "click 481\n"
+           "fill 479 2096 LT-0001\n"
+           "fill 479 2095 Picture rolls after warm-up\n"
+           "fill 479 2102 120\n"
+           "fill 479 2122 KT-1410\n"
+           "fill 479 2101 Resolder R801 on the CRT board.\n"
+           "press 479 1\n"
+           "click 483\n"
+           "type 2050 rolls\n"
+           "click 2104\n" +
+           report("local") +
+           // A flow chart of the model, annotated; the waveforms.
+           "fill 7027 2122 0\npress 7027 1\ncommand 4012\nwait 300\n" + report("chart") +
+           note("Chart step three unclear", "Measure at TP5, not TP3.") +
+           "press 7037 2\ncommand 4013\n"
+           // The semiconductor guide, positioned on a type, annotated.
+           "command 4003\ntype 2055 KX2\nkey Return\nwait 300\n" +
+           report("semiconductor") + note("Replacement runs hot", "Add the heat sink.") +
+           // The service manual: a section of the outline, a component, a note on the manual.
+           "key F7\nwait 300\n"
+           "key Down\nkey Down\nkey Down\nkey Down\nkey Right\nkey Down\nkey Return\nwait 300\n"
+           "fill 7044 2178 Q801\npress 7044 1\nkey F8\nwait 300\n" +
+           report("manual") + note("Manual page errata", "Q801 is drawn mirrored.") +
+           // Back to a page, the annotation search, Go To Topic to every note, and back.
+           "command 6001\ncommand 5002\nwait 200\n" + report("notes") + goTo("storm", "to-model") +
+           goTo("cord", "to-part") + goTo("capacitor", "to-bulletin") + goTo("chart", "to-chart") +
+           goTo("hot", "to-semiconductor") + goTo("errata", "to-manual") +
+           "command 6001\nwait 200\n" + report("back") + "quit\n";
+}
+
+} // namespace
+
+class WholeJourney : public EndToEnd {
+protected:
+    // Runs the journey and checks every report and file it leaves.
+    void Walk(bool remote) {
+        ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
+        const std::string tips = m_dir.path() + "/tips";
+        const std::string reports = m_dir.path() + "/reports";
+        for (const std::string& d : {tips, reports})
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(d)));
+        WriteScript(JourneyScript(reports, tips));
+        TempDir noLocalDiscs;
+        testing_support::TecoraRun run;
+        run.script = Script();
+        run.iniDir = m_ini.path();
+        run.discs = remote ? noLocalDiscs.path() : sampleDiscs();
+        run.dataHome = m_data.path();
+        run.timeoutMs = 180000;
+        if (remote)
+            run.arguments << "/REMOTE";
+        Outcome out = testing_support::runTecora(run);
+        ASSERT_TRUE(out.finished) << out.errors;
+        EXPECT_EQ(out.exitCode, 0) << out.errors;
+        EXPECT_EQ(out.errors.find("script: no"), std::string::npos) << out.errors;
+        EXPECT_EQ(out.errors.find("cannot be clicked"), std::string::npos) << out.errors;
+        auto at = [&reports](const char* name) { return readReport(reports + "/" + name); };
+
+        struct Step {
+            const char* report;
+            const char* title;
+            const char* key; // the item the page made current
+        };
+        const Step steps[] = {
+            {"search", "Product Search", "KT-1410"},
+            {"info", "Product Info", "KT-1410"},
+            {"criteria", "Parts by Criteria", nullptr},
+            {"exploded", "Parts by Exploded Views", nullptr},
+            {"master", "Spare Parts Master", nullptr},
+            {"shopping", "Shopping List", nullptr},
+            {"service", "Service Data Search", nullptr},
+            {"local", "Service Data Search", nullptr},
+            {"chart", "Troubleshooting Guide", nullptr},
+            {"semiconductor", "Semiconductor Replacement Guide", nullptr},
+            {"manual", "S100001A1", "S100001A1"},
+            {"notes", "Annotation Search", nullptr},
+        };
+        std::map<std::string, std::string> keys;
+        for (const Step& s : steps) {
+            auto r = at(s.report);
+            EXPECT_EQ(r["title"], s.title) << s.report << "\n" << out.errors;
+            EXPECT_EQ(r["mode"], remote ? "2" : "1") << s.report;
+            EXPECT_EQ(r["model"], "KT-1410") << s.report;
+            if (s.key != nullptr)
+                EXPECT_EQ(r["key"], s.key) << s.report;
+            keys[s.report] = r["key"];
+        }
+        EXPECT_EQ(at("search")["annotation"], "1"); // the note just made on the model
+        EXPECT_GT(std::stoi(at("criteria")["list.2020.rows"]), 0);
+        EXPECT_EQ(at("exploded")["list.2020.row"], "4");
+        EXPECT_EQ(at("shopping")["list.2059.rows"], "3");
+        EXPECT_GT(std::stoi(at("service")["list.2020.rows"]), 0);
+        EXPECT_EQ(at("local")["list.2020.rows"], "1");
+        EXPECT_EQ(at("manual")["viewer.marked"], at("manual")["viewer.page"]);
+        EXPECT_EQ(at("notes")["list.494.rows"], "6");
+        EXPECT_EQ(at("notes")["level"], "10");
+
+        // Go To Topic reaches each annotated item on its page, with the item current.
+        struct Topic {
+            const char* report;
+            const char* title;
+            std::string key;
+        };
+        const Topic topics[] = {
+            {"to-model", "Product Search", "KT-1410"},
+            {"to-part", "Spare Parts Master", keys["master"]},
+            {"to-bulletin", "Service Data Search", keys["service"]},
+            {"to-chart", "Troubleshooting Guide", keys["chart"]},
+            {"to-semiconductor", "Semiconductor Replacement Guide", keys["semiconductor"]},
+            {"to-manual", "S100001A1", "S100001A1"},
+        };
+        for (const Topic& t : topics) {
+            auto r = at(t.report);
+            EXPECT_EQ(r["title"], t.title) << t.report;
+            EXPECT_FALSE(t.key.empty()) << t.report;
+            EXPECT_EQ(r["key"], t.key) << t.report;
+            EXPECT_EQ(r["annotation"], "1") << t.report;
+        }
+        EXPECT_EQ(at("to-bulletin")["list.2020.rows"], "1");
+        auto back = at("back");
+        EXPECT_EQ(back["title"], "Annotation Search");
+        EXPECT_EQ(back["list.494.rows"], "1"); // the last word typed still filters
+
+        // The files the technician's work left: the order form, the notes, the local tip.
+        QPdfDocument pdf;
+        ASSERT_EQ(pdf.load(QString::fromStdString(reports + "/order.pdf")),
+                  QPdfDocument::Error::None);
+        QString text = pdf.getAllText(0).text();
+        for (const char* expected : {"Parts Order", "Berg Elektro", "Ref. WS-2026-17"})
+            EXPECT_TRUE(text.contains(expected)) << expected;
+        EXPECT_TRUE(plat::fileExists(tips + "/KORANOTE.DAT"));
+        EXPECT_TRUE(plat::fileExists(tips + "/KORATIP.DAT"));
+    }
+};
+
+TEST_F(WholeJourney, ANewTechnicianGoesThroughTheWholeProgramOnTheDiscs) {
+    Walk(false);
+}
+
+TEST_F(WholeJourney, ANewTechnicianGoesThroughTheWholeProgramOnTheServer) {
+    if (!plat::fileExists(engine_test::ServerProcess::binary()))
+        GTEST_SKIP() << "kordatad is not built";
+    ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
+    std::vector<std::string> args;
+    for (const std::string& disc : testing_support::sampleDiscList()) {
+        args.push_back("--disc");
+        args.push_back(disc);
+    }
+    engine_test::ServerProcess server(args);
+    ASSERT_GT(server.port(), 0);
+    // The workstation was set up, and its viewer installed, by an earlier run on the discs;
+    // now its settings name the server as well.
+    WriteScript("quit\n");
+    plat::ProfileFile ini(m_ini.path() + "/KORA.INI");
+    for (auto [key, value] :
+         {std::pair{"USERNAME", "Anna Berg"}, {"ACCOUNT", "40-1177"}, {"COMPANY1", "Berg Elektro"}})
+        ASSERT_TRUE(ini.writeString("Settings", key, value));
+    ASSERT_TRUE(ini.writeString("Settings", "TIPSPATH", m_dir.path() + "/tips"));
+    ASSERT_TRUE(runProgram(Script(), m_ini.path(), sampleDiscs(), m_data.path()).finished);
+    ASSERT_TRUE(ini.writeString("Remote Access", "PROTOCOL", "ncacn_ip_tcp"));
+    ASSERT_TRUE(ini.writeString("Remote Access", "HOST", "127.0.0.1"));
+    ASSERT_TRUE(ini.writeString("Remote Access", "PORT", server.portText()));
+    Walk(true);
+}

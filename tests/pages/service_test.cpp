@@ -436,6 +436,20 @@ TEST_F(ServicePage, GoToReferenceSearchesItOnceAndKeepsWhatIsTypedAfter) {
     EXPECT_EQ(Listed(), (Rows{"SB-001", "SB-002"}));
 }
 
+// Going to a bulletin from the local tips searches the reference only: the search the local
+// criteria left pending for the data set is not run first, so no "not found" box comes
+// before the bulletin.
+TEST_F(ServicePage, GoToReferenceFromLocalTipsRunsNoSearchOfTheOldCriteria) {
+    m_page->SetLocalMode(true);
+    Type(IDC_SERVICE_TEXT, "nothing like this");
+    m_page->Search();
+    m_dialogs.clear();
+    m_page->GoToReference("SB-001");
+    m_page->Activate();
+    EXPECT_TRUE(m_dialogs.empty());
+    EXPECT_EQ(Listed(), Rows{"SB-001"});
+}
+
 TEST_F(ServicePage, DoubleClickReadsDigitReferencesAndLocalTipsAsText) {
     // Row 0 is "1234": on a disc, but a reference starting with a digit opens as text.
     m_page->List().SetSelectedRow(0);

@@ -12,6 +12,7 @@
 #include "fw/msgbox.h"
 #include "fw/propsheet.h"
 #include "fw/resmodule.h"
+#include "notes/notetree.h"
 #include "plat/beep.h"
 #include "plat/qt/cp1252.h"
 #include "resources/ids.h"
@@ -156,9 +157,10 @@ void report(vodidApp& app, const std::string& file) {
     out << "model=" << app.Frame()->TitleBand().Model() << "\n";
     out << "annotation=" << app.Frame()->TitleBand().AnnotationImage() << "\n";
     out << "beeps=" << plat::beepCount() << "\n";
+    out << "key=" << notes::CurrentKey() << "\n";
     // The page's result lists: the highlighted row (-1: none) and the rows.
     if (auto* page = dynamic_cast<fw::TDialog*>(app.CurrentPage()))
-        for (int id : {IDC_CELL_LIST, IDC_ORDER_LINES})
+        for (int id : {IDC_CELL_LIST, IDC_ORDER_LINES, IDC_NOTE_SEARCH_LIST})
             if (auto* list = dynamic_cast<ui::TListViewer*>(page->control(id))) {
                 out << "list." << id << ".row=" << list->GetSelectedRow() << "\n";
                 out << "list." << id << ".rows=" << list->GetRowCount() << "\n";

@@ -25,7 +25,8 @@
 //   print-to <file>                from now on, the print dialog prints into that PDF file
 //   report <file>                  writes the current page's title, the level count, the
 //                                  data mode, the user, the title band's model, the
-//                                  annotation image and the beeps so far, one "key=value"
+//                                  annotation image, the beeps so far and the current
+//                                  annotation key (key), one "key=value"
 //                                  per line; with a document shown, its page, page count,
 //                                  marked page and find status (viewer.page, viewer.pages,
 //                                  viewer.marked, viewer.find), and the highlighted row and
