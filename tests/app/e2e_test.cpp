@@ -556,8 +556,9 @@ protected:
             EXPECT_EQ(r["title"], s.title) << s.report << "\n" << out.errors;
             EXPECT_EQ(r["mode"], remote ? "2" : "1") << s.report;
             EXPECT_EQ(r["model"], "KT-1410") << s.report;
-            if (s.key != nullptr)
+            if (s.key != nullptr) {
                 EXPECT_EQ(r["key"], s.key) << s.report;
+            }
             keys[s.report] = r["key"];
         }
         EXPECT_EQ(at("search")["annotation"], "1"); // the note just made on the model
