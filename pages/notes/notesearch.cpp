@@ -11,6 +11,11 @@
 #include "plat/beep.h"
 #include "plat/util.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 // ---- the list ----
 
 TNoteSearchListBox::TNoteSearchListBox(NoteSearchDialog& page, int id)
@@ -46,9 +51,33 @@ NoteSearchDialog::~NoteSearchDialog() = default;
 
 void NoteSearchDialog::setupWindow() {
     TLocalDialog::setupWindow();
-    if (auto* text = control<fw::TComboBox>(IDC_NOTE_SEARCH_TEXT))
+    if (auto* text = control<fw::TComboBox>(IDC_NOTE_SEARCH_TEXT)) {
         text->setTextLimit(static_cast<int>(notesearch::TYPED_LIMIT));
+        if (QLineEdit* edit = text->lineEdit())
+            edit->installEventFilter(this);
+        if (QComboBox* combo = text->comboBox())
+            combo->installEventFilter(this);
+    }
     EnableButtons(false);
+}
+
+bool NoteSearchDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(m_list, &copy);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return TLocalDialog::eventFilter(watched, event);
 }
 
 std::string NoteSearchDialog::TypedText() const {

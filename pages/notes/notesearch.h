@@ -62,6 +62,9 @@ public:
 
 protected:
     void setupWindow() override;
+    // Up, Down, Page Up and Page Down typed in the word field move in the list, so that the
+    // technician can type and browse without changing focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TNoteSearchListBox;

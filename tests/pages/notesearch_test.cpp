@@ -262,8 +262,13 @@ TEST_F(NoteSearchTest, ListsEveryNoteByTitleAndFiltersAsTheTitleIsTyped) {
     EXPECT_EQ(Titles(), (Strings{"power supply IC", "Powerless set"}));
     EXPECT_EQ(m_page->List().GetSelectedRow(), 0);
     EXPECT_EQ(notes::CurrentKey(), "8-759-720-50#1");
-    Select(1);
+    // Down in the word field moves in the list.
+    QTest::keyClick(m_page->control<fw::TComboBox>(IDC_NOTE_SEARCH_TEXT)->lineEdit(), Qt::Key_Down);
+    Settle();
+    EXPECT_EQ(m_page->List().GetSelectedRow(), 1);
     EXPECT_EQ(notes::CurrentKey(), "KT-2112/B#0");
+    Select(0);
+    EXPECT_EQ(notes::CurrentKey(), "8-759-720-50#1");
 
     // A filter that hides every row disables the buttons and the annotate command.
     Type("fuse");
