@@ -144,6 +144,31 @@ TEST_F(CommandTest, EnablersDecideOrDisable) {
     }
 }
 
+TEST_F(CommandTest, AskingForAHandlerWalksTheChainAndRunsNothing) {
+    std::vector<std::string> log;
+    Target frame(nullptr, "frame", log);
+    auto* page = new Target(&frame, "page", log);
+    auto* control = new QWidget(page);
+    Shell shell(log);
+    fw::setApplicationTarget(&shell);
+    int ran = 0;
+    page->onCommand(3010, [&ran] { ++ran; });
+    frame.onCommand(4006, [&ran] { ++ran; });
+    shell.onCommand(4001, [&ran] { ++ran; });
+    // Enabled by its enabler, carried out by nobody.
+    page->onEnable(6008, [](fw::TCommandEnabler& ce) { ce.enable(true); });
+
+    for (int id : {3010, 4006, 4001})
+        EXPECT_TRUE(fw::hasCommandHandler(control, id)) << id;
+    EXPECT_FALSE(fw::hasCommandHandler(control, 6008));
+    EXPECT_FALSE(fw::hasCommandHandler(control, 9999));
+    // Only what lies above the target: the page's handler is not the frame's.
+    EXPECT_FALSE(fw::hasCommandHandler(&frame, 3010));
+    EXPECT_TRUE(fw::hasCommandHandler(nullptr, 4001)); // the shell's table alone
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(log.empty()); // no target's command() was called
+}
+
 TEST_F(CommandTest, PopupMenusAreEnabledAndOnlyOfferWhatIsAvailable) {
     std::vector<std::string> log;
     Target page(nullptr, "page", log);
