@@ -39,15 +39,21 @@ namespace {
 constexpr unsigned FIRST_MENU = IDM_PARTS;
 constexpr unsigned LAST_MENU = IDM_LOCAL_REMOTE;
 
-// A command and the first place it was found ("menu 101", "key", "button").
+// A command and the places it was found ("menu 101, key").
 using Raisable = std::map<int, std::string>;
+
+void add(Raisable& out, int command, const std::string& from) {
+    std::string& places = out[command];
+    if (places.find(from) == std::string::npos)
+        places += (places.empty() ? "" : ", ") + from;
+}
 
 void collectItems(const std::vector<fw::MenuItem>& items, const std::string& from, Raisable& out) {
     for (const fw::MenuItem& item : items) {
         if (item.isPopup())
             collectItems(item.items, from, out);
         else if (!item.separator && item.id != 0 && item.id != CM_MENU_CANCEL)
-            out.emplace(item.id, from);
+            add(out, item.id, from);
     }
 }
 
@@ -64,15 +70,16 @@ Raisable RaisableCommands(TMainFrame& frame) {
     for (unsigned menu = FIRST_MENU; menu <= LAST_MENU; ++menu) {
         Raisable items = MenuCommands(menu);
         EXPECT_FALSE(items.empty()) << "menu " << menu << " has no commands";
-        out.insert(items.begin(), items.end());
+        for (const auto& [command, from] : items)
+            add(out, command, from);
     }
     std::vector<fw::Accelerator> keys = fw::ResourceModule::application().accelerators(IDA_FRAME);
     EXPECT_FALSE(keys.empty());
     for (const fw::Accelerator& key : keys)
-        out.emplace(key.command, "key");
+        add(out, key.command, "key");
     EXPECT_FALSE(frame.ControlBar().Buttons().empty());
     for (TBiButtonGadget* button : frame.ControlBar().Buttons())
-        out.emplace(button->Command(), "button");
+        add(out, button->Command(), "button");
     return out;
 }
 
@@ -156,7 +163,8 @@ protected:
 TEST_F(CommandSweep, EveryCommandIsCarriedOutOrDisabledOnEveryPage) {
     TestApp& app = Start();
     const Raisable commands = RaisableCommands(*app.Frame());
-    // The ones every run offers whatever the page: quitting, going back and the bar's menus.
+    // All three sources were read: the buttons (exit), the keys (copy), the bar's popup menus
+    // and the pages' context menus (the picture window's among them).
     for (int command : {CM_EXIT, CM_GO_BACK, CM_HELP, CM_PRINT, CM_ANNOTATE, CM_EDITCOPY,
                         CM_PART_ORDER, CM_PICTURE_RESET, CM_USE_REMOTE})
         EXPECT_EQ(commands.count(command), 1u) << command;
