@@ -27,6 +27,7 @@
 
 #include <QPointer>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -141,10 +142,14 @@ const char* const PRODUCTS[] = {"P-ALL", ""};
 
 class CommandSweep : public ShellTest {
 protected:
+    // A run whose shopping list has a line, which its page highlights, so that the commands
+    // on a line are swept too.
     TestApp& Start() {
         WriteUser();
         TestApp& app = StartApp();
         fw::setPopupResponder([](QMenu&) { return 0; });
+        std::ofstream(app.m_pages.shopping->ListPath(), std::ios::binary)
+            << "1-234-567-11\t2\tFUSE\t\t2024/01/02\tAnna\r\n";
         return app;
     }
     // Makes model (none when empty) the product the rules read, then shows the page.
@@ -173,6 +178,9 @@ TEST_F(CommandSweep, EveryCommandIsCarriedOutOrDisabledOnEveryPage) {
         for (const char* model : PRODUCTS) {
             if (!Show(app, page, model))
                 continue;
+            if (app.CurrentPage() == app.m_pages.shopping.get()) {
+                EXPECT_EQ(app.m_pages.shopping->List().GetSelectedRow(), 0);
+            }
             const int beeps = plat::beepCount();
             std::vector<std::string> gaps = Unhandled(app.Frame(), commands);
             // A picture window raises its own menu and carries out its commands itself.
