@@ -196,6 +196,36 @@ TEST_F(CommandSweep, EveryCommandIsCarriedOutOrDisabledOnEveryPage) {
     }
 }
 
+// A page's own commands that it shows enabled must do something when chosen, not refuse with a
+// beep. Every dialog and box they open is cancelled; the page is shown again after each.
+TEST_F(CommandSweep, APagesEnabledCommandsAreCarriedOutNotRefused) {
+    TestApp& app = Start();
+    const Raisable commands = RaisableCommands(*app.Frame());
+    int carried = 0;
+    for (const PageCase& page : PAGES) {
+        for (const char* model : PRODUCTS) {
+            if (!Show(app, page, model))
+                continue;
+            for (const auto& [command, from] : commands) {
+                QPointer<QWidget> current = app.CurrentPage();
+                auto* own = dynamic_cast<fw::CommandTarget*>(current.data());
+                if (own == nullptr || !own->handlesCommand(command) ||
+                    !EnabledFrom(app.Frame(), command))
+                    continue;
+                const int beeps = plat::beepCount();
+                app.Send(command);
+                ++carried;
+                EXPECT_EQ(plat::beepCount(), beeps)
+                    << "on the " << page.name << " page with product \"" << model << "\", "
+                    << command << " (" << from << ") is enabled but refused";
+                if (app.CurrentPage() != current.data() && !Show(app, page, model))
+                    break;
+            }
+        }
+    }
+    EXPECT_GT(carried, 0);
+}
+
 // What the pages say of a command on them: it is carried out there, or it is disabled there.
 enum class Stated { Handled, Disabled };
 
