@@ -48,6 +48,19 @@ private:
     std::vector<std::string>& m_log;
 };
 
+// A frame, its page, a control on the page and the shell's table, as a command walks them.
+struct Chain {
+    explicit Chain(std::vector<std::string>& log)
+        : frame(nullptr, "frame", log), page(new Target(&frame, "page", log)),
+          control(new QWidget(page)), shell(log) {
+        fw::setApplicationTarget(&shell);
+    }
+    Target frame;
+    Target* page;
+    QWidget* control;
+    Shell shell;
+};
+
 class CommandTest : public ::testing::Test {
 protected:
     void SetUp() override { testing_support::qtApp(); }
@@ -59,11 +72,8 @@ protected:
 
 TEST_F(CommandTest, GoesUpTheOwnerChainThenToTheShell) {
     std::vector<std::string> log;
-    Target frame(nullptr, "frame", log);
-    auto* page = new Target(&frame, "page", log);
-    auto* control = new QWidget(page);
-    Shell shell(log);
-    fw::setApplicationTarget(&shell);
+    Chain chain(log);
+    auto& [frame, page, control, shell] = chain;
     page->onCommand(3010, [&log] { log.push_back("page handled"); });
     frame.onCommand(4006, [&log] { log.push_back("frame handled"); });
     shell.onCommand(4001, [&log] { log.push_back("shell handled"); });
@@ -146,11 +156,8 @@ TEST_F(CommandTest, EnablersDecideOrDisable) {
 
 TEST_F(CommandTest, AskingForAHandlerWalksTheChainAndRunsNothing) {
     std::vector<std::string> log;
-    Target frame(nullptr, "frame", log);
-    auto* page = new Target(&frame, "page", log);
-    auto* control = new QWidget(page);
-    Shell shell(log);
-    fw::setApplicationTarget(&shell);
+    Chain chain(log);
+    auto& [frame, page, control, shell] = chain;
     int ran = 0;
     page->onCommand(3010, [&ran] { ++ran; });
     frame.onCommand(4006, [&ran] { ++ran; });
