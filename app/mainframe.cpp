@@ -111,6 +111,12 @@ bool TMainFrame::command(const fw::Command& c) {
     return fw::CommandTarget::command(c);
 }
 
+bool TMainFrame::handlesCommand(int id) const {
+    if (QWidget* page = Page(); page != nullptr && fw::hasCommandHandler(page, id))
+        return true;
+    return fw::CommandTarget::handlesCommand(id);
+}
+
 bool TMainFrame::commandEnable(fw::TCommandEnabler& ce) {
     if (ce.id() == CM_EXIT || ce.id() == CM_EDITCOPY || ce.id() == CM_EDITPASTE) {
         ce.enable(true);

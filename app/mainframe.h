@@ -36,6 +36,7 @@ public:
 
     bool command(const fw::Command& c) override;
     bool commandEnable(fw::TCommandEnabler& ce) override;
+    bool handlesCommand(int id) const override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -193,6 +193,10 @@ bool CommandTarget::commandEnable(TCommandEnabler& ce) {
     return false;
 }
 
+bool CommandTarget::handlesCommand(int id) const {
+    return m_commands.count(id) != 0;
+}
+
 void setApplicationTarget(CommandTarget* target) {
     appTarget() = target;
 }
@@ -202,6 +206,10 @@ CommandTarget* applicationTarget() {
 
 bool dispatchCommand(QWidget* target, const Command& c) {
     return walkChain(target, [&c](CommandTarget& t) { return t.command(c); });
+}
+
+bool hasCommandHandler(QWidget* target, int id) {
+    return walkChain(target, [id](CommandTarget& t) { return t.handlesCommand(id); });
 }
 
 void postCommand(QWidget* target, const Command& c) {

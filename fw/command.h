@@ -75,6 +75,9 @@ public:
     // True when this target decided the state. The default runs the table's enabler, or enables
     // a command that the table handles.
     virtual bool commandEnable(TCommandEnabler& ce);
+    // Whether command() would carry out command id (code 0), without running it. The default
+    // looks in the table; a target that overrides command() answers for what it adds there.
+    virtual bool handlesCommand(int id) const;
 
 private:
     std::map<int, std::function<void()>> m_commands;
@@ -90,6 +93,9 @@ CommandTarget* applicationTarget();
 // With no target it goes to the application's table alone: the way to raise a command at the
 // shell, so that a shell that hands it to its page first is not asked twice.
 bool dispatchCommand(QWidget* target, const Command& c);
+// Whether the command would find a handler on the chain from target, walked as dispatchCommand
+// walks it, without running one: what tells an enabled command from one that nobody carries out.
+bool hasCommandHandler(QWidget* target, int id);
 // Posts it: it is dispatched when the event loop next runs, unless target is gone by then.
 void postCommand(QWidget* target, const Command& c);
 // The control's notification to its parent window, sent at once (standard controls) or posted.

@@ -305,15 +305,21 @@ bool BitmapWindow::command(const fw::Command& c) {
 bool BitmapWindow::commandEnable(fw::TCommandEnabler& ce) {
     if (fw::CommandTarget::commandEnable(ce))
         return true;
-    switch (ce.id()) {
+    if (!handlesCommand(ce.id()))
+        return false;
+    ce.enable(HasImage());
+    return true;
+}
+
+bool BitmapWindow::handlesCommand(int id) const {
+    switch (id) {
     case CM_PICTURE_RESET:
     case CM_PICTURE_ZOOM_OUT:
     case CM_PICTURE_ZOOM_IN:
     case CM_PICTURE_PRINT:
-        ce.enable(HasImage());
         return true;
     default:
-        return false;
+        return fw::CommandTarget::handlesCommand(id);
     }
 }
 

@@ -65,6 +65,7 @@ public:
 
     bool command(const fw::Command& c) override;
     bool commandEnable(fw::TCommandEnabler& ce) override;
+    bool handlesCommand(int id) const override;
     void applyTemplate(const fw::DlgItemTemplate& item) override;
     void setupWindow() override;
 

@@ -295,7 +295,6 @@ bool TPartsCriteria::Enabled(RowCommand command, int row) {
     case RowCommand::SemiconductorDetails:
         return !SemiconductorCode(row).empty();
     case RowCommand::ViewBulletin:
-    case RowCommand::ReadBulletin:
         return Flag(row, 0);
     case RowCommand::Models:
         return m_scope == Scope::KeyComponents && !PartNumber(row).empty();

@@ -88,7 +88,7 @@ private:
 };
 
 // The row commands, whose enabling depends on the highlighted row.
-enum class RowCommand { Order, SemiconductorDetails, ViewBulletin, ReadBulletin, Models, Annotate };
+enum class RowCommand { Order, SemiconductorDetails, ViewBulletin, Models, Annotate };
 
 class TPartsCriteria {
 public:

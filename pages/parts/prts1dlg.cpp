@@ -103,12 +103,12 @@ Parts1Dialog::Parts1Dialog(TPageShell& shell, QWidget* parent)
         }
         ShowBulletins(Shell(), this, m_rules.PartNumber(row));
     });
-    // The text of a bulletin is read from the bulletin list's sheet; the command itself is
-    // the shell's and keeps its rules.
-    onCommand(CM_READ_BULLETIN, [] { plat::beep(); });
     EnableRowCommand(CM_SEMICONDUCTOR_DETAILS, RowCommand::SemiconductorDetails);
     EnableRowCommand(CM_VIEW_BULLETIN, RowCommand::ViewBulletin);
-    EnableRowCommand(CM_READ_BULLETIN, RowCommand::ReadBulletin);
+    // A bulletin's text is read from the sheet of the bulletin list (View Bulletin/Tip); the
+    // menus' "Read Bulletin/Tip (text)..." is carried out neither here nor by the shell, so it
+    // is shown disabled rather than offered and refused.
+    onEnable(CM_READ_BULLETIN, [](fw::TCommandEnabler& ce) { ce.enable(false); });
     onCommand(CM_ASSOCIATED_MODELS, [this] { AssociatedModels(); });
     EnableRowCommand(CM_ASSOCIATED_MODELS, RowCommand::Models);
     onCommand(CM_ANNOTATE, [this] { notes::Annotate(this, notes::KIND_PARTS_CRITERIA); });

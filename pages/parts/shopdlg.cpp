@@ -56,7 +56,8 @@ ShoppingDialog::ShoppingDialog(TPageShell& shell, QWidget* parent)
     for (int id : {IDC_ORDERING_SYSTEM, IDC_ERASE_ALL, IDC_ERASE_LINE, IDC_EDIT_LINE})
         m_buttons.push_back(new ui::TBmpButton(this, id, static_cast<unsigned>(id)));
 
-    for (int id : {CM_EDIT_LINE, IDC_EDIT_LINE, int(fw::IDOK)})
+    // The parts menu's "Parts Details/Ordering..." opens the part dialog on the highlighted line.
+    for (int id : {CM_EDIT_LINE, CM_PART_ORDER, IDC_EDIT_LINE, int(fw::IDOK)})
         onCommand(id, [this] { EditLine(); });
     onNotify(IDC_ORDER_LINES, ui::TListViewer::DblClk, [this](const fw::Command&) { EditLine(); });
     for (int id : {CM_ERASE_LINE, IDC_ERASE_LINE})
@@ -83,6 +84,7 @@ ShoppingDialog::ShoppingDialog(TPageShell& shell, QWidget* parent)
         ce.enable(m_list->GetSelectedRow() >= 0);
     };
     onEnable(CM_EDIT_LINE, rowHighlighted);
+    onEnable(CM_PART_ORDER, rowHighlighted);
     onEnable(CM_ERASE_LINE, rowHighlighted);
     onEnable(CM_ERASE_ALL,
              [this](fw::TCommandEnabler& ce) { ce.enable(m_list->GetRowCount() > 0); });

@@ -190,13 +190,16 @@ std::unique_ptr<ProductDialog> TestApp::NewProductInfoPage(int view) {
     return std::make_unique<TestProductInfo>(*this, nullptr, view);
 }
 
-std::unique_ptr<QWidget> TestApp::MakeDocumentViewer(const std::string& path, const TDocRef&,
-                                                     const char* title, const char*, int page,
-                                                     const char*) {
+std::unique_ptr<QWidget> TestApp::MakeDocumentViewer(const std::string& path,
+                                                     const TDocRef& document, const char* title,
+                                                     const char* tocName, int page,
+                                                     const char* searchText) {
     opened.push_back(path);
     openedPages.push_back(page);
     if (!makeViewers)
         return nullptr;
+    if (realViewers)
+        return vodidApp::MakeDocumentViewer(path, document, title, tocName, page, searchText);
     auto viewer = std::make_unique<TestViewer>(title);
     viewer->path = path;
     lastViewer = viewer.get();

@@ -73,10 +73,12 @@ public:
     // Sends a command to the frame, as a button, a menu or a key does.
     void Send(int command);
 
-    // Documents that reached the viewer, and whether a viewer is made for them.
+    // Documents that reached the viewer, and whether a viewer is made for them: the stand-in,
+    // or with realViewers the program's own document viewer.
     std::vector<std::string> opened;
     std::vector<int> openedPages; // the page each of them was asked for
     bool makeViewers = true;
+    bool realViewers = false;
     QPointer<TestViewer> lastViewer;
     // A data manager of the test's choosing; the run's own kind when none.
     std::function<std::unique_ptr<TDataManagerAbstract>()> managerFactory;

@@ -48,6 +48,19 @@ private:
     std::vector<std::string>& m_log;
 };
 
+// A frame, its page, a control on the page and the shell's table, as a command walks them.
+struct Chain {
+    explicit Chain(std::vector<std::string>& log)
+        : frame(nullptr, "frame", log), page(new Target(&frame, "page", log)),
+          control(new QWidget(page)), shell(log) {
+        fw::setApplicationTarget(&shell);
+    }
+    Target frame;
+    Target* page;
+    QWidget* control;
+    Shell shell;
+};
+
 class CommandTest : public ::testing::Test {
 protected:
     void SetUp() override { testing_support::qtApp(); }
@@ -59,11 +72,8 @@ protected:
 
 TEST_F(CommandTest, GoesUpTheOwnerChainThenToTheShell) {
     std::vector<std::string> log;
-    Target frame(nullptr, "frame", log);
-    auto* page = new Target(&frame, "page", log);
-    auto* control = new QWidget(page);
-    Shell shell(log);
-    fw::setApplicationTarget(&shell);
+    Chain chain(log);
+    auto& [frame, page, control, shell] = chain;
     page->onCommand(3010, [&log] { log.push_back("page handled"); });
     frame.onCommand(4006, [&log] { log.push_back("frame handled"); });
     shell.onCommand(4001, [&log] { log.push_back("shell handled"); });
@@ -142,6 +152,28 @@ TEST_F(CommandTest, EnablersDecideOrDisable) {
         EXPECT_EQ(ce.isEnabled(), c.enabled) << c.id;
         EXPECT_EQ(ce.check(), c.check) << c.id;
     }
+}
+
+TEST_F(CommandTest, AskingForAHandlerWalksTheChainAndRunsNothing) {
+    std::vector<std::string> log;
+    Chain chain(log);
+    auto& [frame, page, control, shell] = chain;
+    int ran = 0;
+    page->onCommand(3010, [&ran] { ++ran; });
+    frame.onCommand(4006, [&ran] { ++ran; });
+    shell.onCommand(4001, [&ran] { ++ran; });
+    // Enabled by its enabler, carried out by nobody.
+    page->onEnable(6008, [](fw::TCommandEnabler& ce) { ce.enable(true); });
+
+    for (int id : {3010, 4006, 4001})
+        EXPECT_TRUE(fw::hasCommandHandler(control, id)) << id;
+    EXPECT_FALSE(fw::hasCommandHandler(control, 6008));
+    EXPECT_FALSE(fw::hasCommandHandler(control, 9999));
+    // Only what lies above the target: the page's handler is not the frame's.
+    EXPECT_FALSE(fw::hasCommandHandler(&frame, 3010));
+    EXPECT_TRUE(fw::hasCommandHandler(nullptr, 4001)); // the shell's table alone
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(log.empty()); // no target's command() was called
 }
 
 TEST_F(CommandTest, PopupMenusAreEnabledAndOnlyOfferWhatIsAvailable) {

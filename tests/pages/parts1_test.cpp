@@ -254,8 +254,8 @@ TEST_F(PartsCriteria, RowCommandsFollowTheHighlightedRow) {
         bool row0, row1; // R1 (bulletins, PM), R10 (bulletins)
     } cases[] = {
         {RowCommand::Order, true, true},        {RowCommand::SemiconductorDetails, false, false},
-        {RowCommand::ViewBulletin, true, true}, {RowCommand::ReadBulletin, true, true},
-        {RowCommand::Models, false, false},     {RowCommand::Annotate, true, false},
+        {RowCommand::ViewBulletin, true, true}, {RowCommand::Models, false, false},
+        {RowCommand::Annotate, true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m_rules->Enabled(c.command, 0), c.row0) << int(c.command);
@@ -454,7 +454,10 @@ TEST_F(PartsPage, RowCommandsAndTheirEnabling) {
     Type(IDC_REFERENCE_TEXT, "R1");
     EXPECT_TRUE(CommandEnabled(CM_PART_ORDER));
     EXPECT_TRUE(CommandEnabled(CM_VIEW_BULLETIN));
-    EXPECT_TRUE(CommandEnabled(CM_READ_BULLETIN));
+    // The text is read from the bulletin list's sheet: the page does not carry out the parts
+    // menu's "Read Bulletin/Tip (text)...", nor does the shell.
+    EXPECT_FALSE(CommandEnabled(CM_READ_BULLETIN));
+    EXPECT_FALSE(fw::hasCommandHandler(m_page.get(), CM_READ_BULLETIN));
     EXPECT_FALSE(CommandEnabled(CM_SEMICONDUCTOR_DETAILS));
     EXPECT_FALSE(CommandEnabled(CM_ASSOCIATED_MODELS));
     EXPECT_TRUE(CommandEnabled(CM_ANNOTATE));

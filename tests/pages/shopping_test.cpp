@@ -510,6 +510,29 @@ TEST_F(ShoppingPageTest, EditLineRunsThePartDialogWithoutAppendingAndSavesTheLin
     EXPECT_TRUE(m_messages.empty());
 }
 
+TEST_F(ShoppingPageTest, ThePartsMenusOrderingCommandEditsTheHighlightedLine) {
+    auto enabled = [this] {
+        fw::TCommandEnabler ce(CM_PART_ORDER);
+        fw::routeCommandEnable(m_page.get(), ce);
+        return ce.isEnabled();
+    };
+    WriteFile(ListPath(), "");
+    Page();
+    EXPECT_FALSE(enabled()); // no line to edit
+
+    WriteFile(ListPath(), line("A", "1", "2024/01/01") + "\r\n");
+    ShoppingDialog& page = Page();
+    page.List().SetSelectedRow(0);
+    std::vector<bool> appends;
+    m_answer = [&appends](QDialog& d) -> std::optional<int> {
+        appends.push_back(dynamic_cast<PartsOrder&>(d).Append());
+        return int(fw::IDCANCEL);
+    };
+    EXPECT_TRUE(enabled());
+    EXPECT_TRUE(fw::dispatchCommand(&page, fw::Command{CM_PART_ORDER, 0, nullptr, 0}));
+    EXPECT_EQ(appends, std::vector<bool>{false}); // the line's own dialog, not a new line
+}
+
 TEST_F(ShoppingPageTest, EraseAllArchivesWhatWasShownAndKeepsLinesAppendedSince) {
     WriteIni("Shopping", "Counter", "41");
     WriteFile(ListPath(), line("A", "1", "2024/01/01") + "\r\n");
