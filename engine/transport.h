@@ -1,7 +1,7 @@
 // How a session of the C interface reaches an engine core: the local core in this process,
-// or (later) a server over HTTP. Every call carries the step it is about as a value, so a
-// transport keeps no state per step and any replica of a server can answer. Results follow
-// kordata.h: negative numbers are its SA_ERR_ codes. Implementations are safe to call from
+// or a server over HTTP (client/remotetransport.h). Every call carries the step it is about as a
+// value, so a transport keeps no state per step and any replica of a server can answer. Results
+// follow kordata.h: negative numbers are its SA_ERR_ codes. Implementations are safe to call from
 // several threads at once.
 #pragma once
 

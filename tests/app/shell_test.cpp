@@ -499,8 +499,9 @@ TEST_F(ShellTest, GoToElementDispatchesByKind) {
         app.ShowPage(app.m_pages.noteSearch.get());
         app.GoToElement(c.key, c.kind);
         EXPECT_EQ(app.CurrentPage(), c.page) << c.kind;
-        if (c.edit != 0)
+        if (c.edit != 0) {
             EXPECT_EQ(text(c.page, c.edit), c.key) << c.kind;
+        }
     }
     EXPECT_EQ(app.m_pages.troubleshooting->Guide().CurrentChart().id, std::string("CHART1"));
 
