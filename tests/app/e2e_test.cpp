@@ -373,6 +373,22 @@ TEST_F(EndToEnd, ATechnicianOrdersPartsFromEveryPartsPageAndPrintsTheOrderForm) 
     EXPECT_NE(out.errors.find("Do you really want to erase all the items?"), std::string::npos);
 }
 
+namespace {
+
+// On the service page: to the local tips, a tip for KT-1410 added, then found by a word.
+const std::string LOCAL_TIP = "click 481\n"
+                              "fill 479 2096 LT-0001\n"
+                              "fill 479 2095 Picture rolls after warm-up\n"
+                              "fill 479 2102 120\n"
+                              "fill 479 2122 KT-1410\n"
+                              "fill 479 2101 Resolder R801 on the CRT board.\n"
+                              "press 479 1\n"
+                              "click 483\n"
+                              "type 2050 rolls\n"
+                              "click 2104\n";
+
+} // namespace
+
 TEST_F(EndToEnd, ATechnicianSearchesServiceDataReadsABulletinAndRecordsALocalTip) {
     ASSERT_FALSE(sampleDiscs().empty()) << "the sample catalogue could not be made";
     const std::string tips = m_dir.path() + "/tips";
@@ -398,19 +414,9 @@ TEST_F(EndToEnd, ATechnicianSearchesServiceDataReadsABulletinAndRecordsALocalTip
                 "command 6001\n"
                 "press 7023 1\n"
                 "row 2020 0\n"
-                "command 3018\n"
+                "command 3018\n" +
                 // A local tip for the model, then found among the local tips by a word.
-                "click 481\n"
-                "fill 479 2096 LT-0001\n"
-                "fill 479 2095 Picture rolls after warm-up\n"
-                "fill 479 2102 120\n"
-                "fill 479 2122 KT-1410\n"
-                "fill 479 2101 Resolder R801 on the CRT board.\n"
-                "press 479 1\n"
-                "click 483\n"
-                "type 2050 rolls\n"
-                "click 2104\n" +
-                report("local") + "quit\n");
+                LOCAL_TIP + report("local") + "quit\n");
     Outcome out = runProgram(Script(), m_ini.path(), sampleDiscs(), m_data.path());
     ASSERT_TRUE(out.finished) << out.errors;
     EXPECT_EQ(out.exitCode, 0) << out.errors;
@@ -473,17 +479,7 @@ std::string JourneyScript(const std::string& dir, const std::string& tips) {
            // The model's bulletins with a word, one annotated; a local tip, found by a word.
            "command 4009\ntype 2050 capacitor\nclick 2104\nrow 2020 0\n" +
            report("service") + note("Capacitor batch", "Replace C812 with the 105 degree type.") +
-           "click 481\n"
-           "fill 479 2096 LT-0001\n"
-           "fill 479 2095 Picture rolls after warm-up\n"
-           "fill 479 2102 120\n"
-           "fill 479 2122 KT-1410\n"
-           "fill 479 2101 Resolder R801 on the CRT board.\n"
-           "press 479 1\n"
-           "click 483\n"
-           "type 2050 rolls\n"
-           "click 2104\n" +
-           report("local") +
+           LOCAL_TIP + report("local") +
            // A flow chart of the model, annotated; the waveforms.
            "fill 7027 2122 0\npress 7027 1\ncommand 4012\nwait 300\n" + report("chart") +
            note("Chart step three unclear", "Measure at TP5, not TP3.") +
