@@ -93,12 +93,12 @@ std::string entityTag(std::string_view identity, const HttpRequest& req, std::st
     return "\"" + d.hex(16) + "\"";
 }
 
-bool noneMatchHolds(std::string_view field, std::string_view tag) {
+bool noneMatchHolds(std::string_view field, std::string_view tag, bool anyReply) {
     while (!field.empty()) {
         std::size_t comma = field.find(',');
         std::string_view item = trimmed(field.substr(0, comma));
         field = comma == std::string_view::npos ? std::string_view() : field.substr(comma + 1);
-        if (item == "*")
+        if (item == "*" && anyReply)
             return true;
         if (item.size() > 2 && item.substr(0, 2) == "W/")
             item.remove_prefix(2);
@@ -108,11 +108,11 @@ bool noneMatchHolds(std::string_view field, std::string_view tag) {
     return false;
 }
 
-std::string CachingRoutes::identity() {
+std::shared_ptr<const std::string> CachingRoutes::identity() {
     std::shared_ptr<EngineCore> core = m_service.core();
     std::lock_guard lock(m_mutex);
-    if (m_core.lock() != core) {
-        m_identity = discSetIdentity(*core);
+    if (m_identity == nullptr || m_core.lock() != core) {
+        m_identity = std::make_shared<const std::string>(discSetIdentity(*core));
         m_core = core;
     }
     return m_identity;
@@ -131,14 +131,15 @@ void CachingRoutes::handle(const HttpRequest& req, HttpResponse& res) {
         !catalogue && m_policy.maxAge.count() > 0
             ? "public, max-age=" + std::to_string(m_policy.maxAge.count()) + ", immutable"
             : "no-cache";
-    std::string before = identity();
+    std::shared_ptr<const std::string> before = identity();
     std::string_view noneMatch = req.head != nullptr ? req.field("If-None-Match") : "";
     // A query's tag needs no evaluation: it was only given to a reply of the same disc set,
     // which the query gives again. The queries sent as POST are reads too (their step in the
     // body), so a match is answered 304 as it is for GET, not refused as a write's would be.
+    // "*" asks whether there is a reply at all, which only the evaluation tells.
     if (!noneMatch.empty() && isQuery(req.path)) {
-        std::string tag = entityTag(before, req, "");
-        if (noneMatchHolds(noneMatch, tag)) {
+        std::string tag = entityTag(*before, req, "");
+        if (noneMatchHolds(noneMatch, tag, false)) {
             notModified(res, std::move(tag), std::move(lifetime));
             return;
         }
@@ -148,9 +149,9 @@ void CachingRoutes::handle(const HttpRequest& req, HttpResponse& res) {
         return;
     // A rescan may have replaced the disc set while the request was answered: which one
     // answered is not known, so the reply is not for keeping.
-    if (identity() != before)
+    if (*identity() != *before)
         return;
-    std::string tag = entityTag(before, req, res.version);
+    std::string tag = entityTag(*before, req, res.version);
     if (!noneMatch.empty() && noneMatchHolds(noneMatch, tag)) {
         notModified(res, std::move(tag), std::move(lifetime));
         return;

@@ -32,8 +32,8 @@ std::string discSetIdentity(const EngineCore& core);
 std::string entityTag(std::string_view identity, const HttpRequest& req, std::string_view version);
 
 // Whether an If-None-Match value names tag: a list of tags (weak ones compared by their
-// value, as the field asks) or "*".
-bool noneMatchHolds(std::string_view field, std::string_view tag);
+// value, as the field asks), or "*" (any reply there is) when anyReply.
+bool noneMatchHolds(std::string_view field, std::string_view tag, bool anyReply = true);
 
 struct CachePolicy {
     // How long documents and query results may be served from a cache without asking again:
@@ -54,13 +54,13 @@ public:
 
 private:
     // The identity of the disc set that serves now, worked out once per core.
-    std::string identity();
+    std::shared_ptr<const std::string> identity();
 
     DataService& m_service;
     const CachePolicy m_policy;
     std::mutex m_mutex;
     std::weak_ptr<EngineCore> m_core; // whose identity m_identity is
-    std::string m_identity;
+    std::shared_ptr<const std::string> m_identity;
 };
 
 } // namespace kordata::server

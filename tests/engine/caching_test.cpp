@@ -147,9 +147,15 @@ TEST_F(Caching, IfNoneMatchIsAnswered304AndAQueryIsNotEvaluated) {
     struct Case {
         std::string field;
         int status;
+        bool evaluated;
     } cases[] = {
-        {tag, 304}, {"W/" + tag, 304},  {"\"other\", " + tag, 304},
-        {"*", 304}, {"\"other\"", 200}, {tag.substr(0, tag.size() - 2) + "\"", 200},
+        {tag, 304, false},
+        {"W/" + tag, 304, false},
+        {"\"other\", " + tag, 304, false},
+        // Whether there is a reply at all only the evaluation tells.
+        {"*", 304, true},
+        {"\"other\"", 200, true},
+        {tag.substr(0, tag.size() - 2) + "\"", 200, true},
     };
     for (const Case& c : cases) {
         long before = requests(*s_server);
@@ -157,15 +163,20 @@ TEST_F(Caching, IfNoneMatchIsAnswered304AndAQueryIsNotEvaluated) {
             post(*s_server, wire::PATH_COUNT, countBody("KV"), {{"If-None-Match", c.field}});
         ASSERT_TRUE(r) << c.field;
         EXPECT_EQ(r->status, c.status) << c.field;
+        EXPECT_EQ(requests(*s_server) - before, c.evaluated ? 1 : 0) << c.field;
         if (c.status == 304) {
             EXPECT_TRUE(r->body.empty());
             EXPECT_EQ(r->get_header_value("ETag"), tag);
             EXPECT_EQ(r->get_header_value("Cache-Control"), "public, max-age=600, immutable");
-            EXPECT_EQ(requests(*s_server), before) << "answered without evaluating: " << c.field;
         } else {
             EXPECT_EQ(r->body, first->body);
         }
     }
+    // "*" on a query that has no reply to keep is no 304.
+    httplib::Result bad =
+        post(*s_server, wire::PATH_COUNT, missingTableBody(), {{"If-None-Match", "*"}});
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 200);
     // A document, a range of it, and the catalogue.
     for (httplib::Headers extra : {httplib::Headers{}, httplib::Headers{{"Range", "bytes=2-"}}}) {
         httplib::Result doc = get(*s_server, DOCUMENT, extra);
@@ -236,6 +247,8 @@ TEST(CacheValidators, IfNoneMatchLists) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(noneMatchHolds(c.field, "\"abc\""), c.holds) << c.field;
+    EXPECT_FALSE(noneMatchHolds("*", "\"abc\"", false));
+    EXPECT_TRUE(noneMatchHolds("*, \"abc\"", "\"abc\"", false));
 }
 
 } // namespace
