@@ -2,6 +2,7 @@
 // results through the proxy as from a replica, documents and query results served from the
 // proxy's cache, only clients with an enrolled certificate let in, and a replica lost under
 // load without a failed call. Skipped when nginx is not installed.
+#include "docs/docsource.h"
 #include "engine/fixture.h"
 #include "engine/kordata_lib.h"
 #include "engine/server_process.h"
@@ -270,6 +271,15 @@ TEST_F(Deploy, OnlyEnrolledWorkshopsGetIn) {
             k.SA_CloseApplication(&h);
         } else {
             EXPECT_LT(rc, 0) << c.what;
+        }
+        // The document viewer fetches its documents with the same certificate.
+        docs::TServerAddress server{true, "127.0.0.1", s_deployment->port()};
+        docs::TRemoteDocument::Failure why{};
+        auto doc = docs::TRemoteDocument::Open(server, ":1:1:PAGES1\\ABCDEFG.PDF",
+                                               docs::TRemoteOptions{}, &why);
+        EXPECT_EQ(doc != nullptr, c.in) << "the viewer, " << c.what;
+        if (doc != nullptr) {
+            EXPECT_EQ(doc->Size(), 8) << c.what;
         }
     }
 }
