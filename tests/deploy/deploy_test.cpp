@@ -6,6 +6,7 @@
 #include "engine/fixture.h"
 #include "engine/kordata_lib.h"
 #include "engine/server_process.h"
+#include "engine/stepspec.h"
 #include "engine/wire.h"
 #include "plat/profile.h"
 #include "support/tempdir.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sstream>
@@ -320,6 +322,29 @@ TEST_F(Deploy, RepeatedReadsComeFromTheCache) {
     EXPECT_EQ(doc->status, 200);
     EXPECT_EQ(doc->get_header_value("X-Cache-Status"), "HIT");
     EXPECT_EQ(n->get_header_value("X-Cache-Status"), "HIT");
+}
+
+TEST_F(Deploy, LongQueriesAreNeverMistakenForEachOther) {
+    // Bodies beyond what nginx keeps in memory pass its cache: one key for all would mix them.
+    httplib::Client proxy("127.0.0.1", s_deployment->plainPort());
+    kordata::StepSpec all;
+    all.table = "1";
+    std::string step = kordata::encodeStep(all);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::int32_t record : {0, 1, 2}) {
+            std::vector<kordata::FieldRead> reads(3000, kordata::FieldRead{record, 100, 137});
+            std::string body = wire::encodeReadRequest(step, reads);
+            ASSERT_GT(body.size(), 32768u);
+            auto r = proxy.Post(wire::PATH_READ, body, wire::CONTENT_TYPE);
+            ASSERT_TRUE(r);
+            ASSERT_EQ(r->status, 200);
+            wire::ReadReply reply;
+            ASSERT_TRUE(wire::decodeReadReply(r->body, reads, reply));
+            const char* models[] = {"AB-100", "CCD-TR12", "KV-1200"};
+            EXPECT_EQ(reply.data.back().substr(9, std::strlen(models[record])), models[record])
+                << "pass " << pass << ", record " << record;
+        }
+    }
 }
 
 // Last: it leaves one replica.
