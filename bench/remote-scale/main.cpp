@@ -40,6 +40,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,17 +120,27 @@ int freePort() {
 }
 
 // deploy/run-local with two replicas; the ports of replica 1 and of nginx's plain listener.
+// Its directory goes with it.
 struct Deployment {
     std::unique_ptr<Child> script;
+    std::string dir;
     int replica = 0, proxy = 0;
+
+    Deployment() = default;
+    Deployment(Deployment&& other) noexcept
+        : script(std::move(other.script)), dir(std::exchange(other.dir, {})),
+          replica(other.replica), proxy(other.proxy) {}
+    ~Deployment() {
+        script.reset();
+        if (!dir.empty() && std::system(("rm -rf " + dir + " " + dir + ".log").c_str()) != 0)
+            std::fprintf(stderr, "bench_remote_scale: cannot remove %s\n", dir.c_str());
+    }
 };
 
 Deployment deploy(const bench::Workload& w, bool cache) {
     Deployment d;
     std::string dir = tempName(cache ? "cached" : "uncached");
-    std::string rm = "rm -rf " + dir;
-    if (std::system(rm.c_str()) != 0)
-        return d;
+    d.dir = dir;
     std::vector<std::string> args = {
         "bash",         std::string(TECORA_SOURCE_DIR) + "/deploy/run-local",
         "--kordatad",   plat::programDirectory() + "kordatad",
