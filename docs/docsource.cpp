@@ -101,7 +101,12 @@ TRemoteDocument::TRemoteDocument(const TServerAddress& server, std::string name,
     : m_name(std::move(name)), m_options(options) {
     const std::string origin = std::string(server.tls ? "https://" : "http://") + server.host +
                                ":" + std::to_string(server.port);
-    m_client = std::make_unique<httplib::Client>(origin);
+    // The workshop's certificate, as the engine presents it, where the server asks for one.
+    const char* cert = server.tls ? std::getenv("KORDATA_CLIENT_CERT") : nullptr;
+    const char* key = server.tls ? std::getenv("KORDATA_CLIENT_KEY") : nullptr;
+    m_client = cert != nullptr && key != nullptr
+                   ? std::make_unique<httplib::Client>(origin, cert, key)
+                   : std::make_unique<httplib::Client>(origin);
     m_client->set_keep_alive(true);
     m_client->set_connection_timeout(m_options.connectTimeout);
     m_client->set_read_timeout(m_options.requestTimeout);

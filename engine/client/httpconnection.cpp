@@ -132,7 +132,8 @@ int connectTo(const addrinfo& ai, steady_clock::time_point deadline) {
 
 // ---- TLS ----
 
-TlsContext::TlsContext(const std::string& caFile) {
+TlsContext::TlsContext(const std::string& caFile, const std::string& certFile,
+                       const std::string& keyFile) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     if (ctx == nullptr)
         return;
@@ -141,6 +142,12 @@ TlsContext::TlsContext(const std::string& caFile) {
     SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY);
     bool loaded = caFile.empty() ? SSL_CTX_set_default_verify_paths(ctx) == 1
                                  : SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr) == 1;
+    // One of the pair without the other is a setting gone wrong, not a wish to go without.
+    if (loaded && (!certFile.empty() || !keyFile.empty()))
+        loaded = !certFile.empty() && !keyFile.empty() &&
+                 SSL_CTX_use_certificate_chain_file(ctx, certFile.c_str()) == 1 &&
+                 SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
+                 SSL_CTX_check_private_key(ctx) == 1;
     if (!loaded) {
         ERR_clear_error();
         SSL_CTX_free(ctx);

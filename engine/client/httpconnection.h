@@ -18,15 +18,18 @@ using SSL = struct ssl_st;
 namespace kordata {
 
 // The certificates a TLS client trusts: the system's store, or those of one file. Server
-// names and addresses are checked against the certificate.
+// names and addresses are checked against the certificate. With a certificate file (PEM, the
+// chain after it) and its key file, the client presents them to a server that asks for one.
 class TlsContext {
 public:
-    explicit TlsContext(const std::string& caFile);
+    explicit TlsContext(const std::string& caFile, const std::string& certFile = {},
+                        const std::string& keyFile = {});
     ~TlsContext();
     TlsContext(const TlsContext&) = delete;
     TlsContext& operator=(const TlsContext&) = delete;
 
-    // False when the trusted certificates could not be loaded: no connection is made then.
+    // False when the trusted certificates, or the client's certificate and key (both are
+    // needed, and must belong together), could not be loaded: no connection is made then.
     bool valid() const { return m_ctx != nullptr; }
     SSL_CTX* get() const { return m_ctx; }
 

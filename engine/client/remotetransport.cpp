@@ -82,6 +82,10 @@ RemoteOptions RemoteOptions::fromEnvironment() {
     }
     if (const char* ca = std::getenv("KORDATA_CA_FILE"))
         o.caFile = ca;
+    if (const char* cert = std::getenv("KORDATA_CLIENT_CERT"))
+        o.clientCert = cert;
+    if (const char* key = std::getenv("KORDATA_CLIENT_KEY"))
+        o.clientKey = key;
     if (const char* memo = std::getenv("KORDATA_MEMO_BYTES"))
         o.keepCounts = std::strcmp(memo, "0") != 0;
     return o;
@@ -90,7 +94,8 @@ RemoteOptions RemoteOptions::fromEnvironment() {
 RemoteTransport::RemoteTransport(RemoteAddress address, RemoteOptions options)
     : m_address(std::move(address)), m_options(std::move(options)) {
     if (m_address.tls)
-        m_tls = std::make_unique<TlsContext>(m_options.caFile);
+        m_tls = std::make_unique<TlsContext>(m_options.caFile, m_options.clientCert,
+                                             m_options.clientKey);
 }
 
 RemoteTransport::~RemoteTransport() = default;
@@ -124,7 +129,8 @@ void RemoteTransport::release(std::unique_ptr<HttpConnection> connection) {
         m_idle.push_back(std::move(connection));
 }
 
-int RemoteTransport::call(const char* path, const std::string* body, std::string& reply) {
+int RemoteTransport::call(const char* path, const std::string* body, std::string& reply,
+                          bool idempotent) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool reused = false;
         // The second try is on a new connection: the other kept ones may be as dead as the
@@ -139,12 +145,13 @@ int RemoteTransport::call(const char* path, const std::string* body, std::string
             release(std::move(c));
             return status == 200 ? 0 : SA_ERR_REMOTE;
         }
-        // A kept-alive connection the server closed meanwhile fails at once, before any
-        // reply: that request is tried once more on a new connection. Anything else is the
-        // server's failure or silence.
+        // A kept-alive connection the server closed meanwhile (a replica restarted) fails at
+        // once, before any reply: a read is tried once more on a new connection, where a
+        // request that changes something may have been acted on and is not. Anything else,
+        // a reply cut short included, is the server's failure or silence.
         if (outcome == HttpConnection::Outcome::BAD_REPLY)
             return SA_ERR_REMOTE;
-        if (!reused || outcome != HttpConnection::Outcome::CLOSED)
+        if (!reused || !idempotent || outcome != HttpConnection::Outcome::CLOSED)
             break;
     }
     return SA_ERR_CONNECT;
@@ -210,7 +217,7 @@ void RemoteTransport::forgetCaches() {
 
 int RemoteTransport::rescan() {
     std::string body, reply;
-    int rc = call(wire::PATH_RESCAN, &body, reply);
+    int rc = call(wire::PATH_RESCAN, &body, reply, false);
     if (rc < 0)
         return rc;
     std::int64_t result = 0;

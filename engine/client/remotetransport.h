@@ -39,12 +39,14 @@ struct RemoteOptions {
     std::chrono::milliseconds connectTimeout{3000};
     std::chrono::milliseconds callTimeout{15000}; // reading or writing one request
     std::string caFile; // TLS: the certificates to trust; empty: the system's
+    // TLS: the certificate (PEM) and key the client presents when the server asks for one.
+    std::string clientCert, clientKey;
     std::size_t idleConnections = 8;
     bool keepCounts = true; // counts already asked are answered here
 
     // KORDATA_REMOTE_TIMEOUT_MS (the call timeout; the connect timeout is the smaller of it
-    // and 3 s), KORDATA_CA_FILE, and KORDATA_MEMO_BYTES=0 (nothing memoised: no counts kept
-    // either).
+    // and 3 s), KORDATA_CA_FILE, KORDATA_CLIENT_CERT and KORDATA_CLIENT_KEY, and
+    // KORDATA_MEMO_BYTES=0 (nothing memoised: no counts kept either).
     static RemoteOptions fromEnvironment();
 };
 
@@ -80,8 +82,9 @@ private:
     };
 
     // Sends one request (POST when body is set, else GET); 0 with the reply body, or
-    // SA_ERR_CONNECT / SA_ERR_REMOTE.
-    int call(const char* path, const std::string* body, std::string& reply);
+    // SA_ERR_CONNECT / SA_ERR_REMOTE. An idempotent one (a read) is sent once more on a new
+    // connection when a kept-alive one turns out closed before any byte of its reply came.
+    int call(const char* path, const std::string* body, std::string& reply, bool idempotent = true);
     // A kept-alive connection when kept allows and one is idle (reused), else a new one.
     std::unique_ptr<HttpConnection> acquire(bool kept, bool& reused);
     void release(std::unique_ptr<HttpConnection> connection);

@@ -21,6 +21,8 @@ const char* reason(int status) {
         return "OK";
     case 206:
         return "Partial Content";
+    case 304:
+        return "Not Modified";
     case 400:
         return "Bad Request";
     case 403:
@@ -185,15 +187,26 @@ void HttpServer::Impl::queueReply(Slot& s, HttpResponse& res, bool headOnly, boo
     head += reason(res.status);
     head += "\r\nContent-Type: ";
     head += res.contentType;
-    head += "\r\nContent-Length: ";
-    head += std::to_string(res.body.size() + (res.source != nullptr ? res.source->size() : 0));
+    // A 304 has no body, and its length would be the full reply's: it states none.
+    if (res.status == 304) {
+        res.body.clear();
+        res.source.reset();
+    } else {
+        head += "\r\nContent-Length: ";
+        head += std::to_string(res.body.size() + (res.source != nullptr ? res.source->size() : 0));
+    }
     head += "\r\n";
+    bool lifetime = false;
     for (const auto& [name, value] : res.fields) {
+        lifetime = lifetime || equalsAscii(name, "Cache-Control");
         head += name;
         head += ": ";
         head += value;
         head += "\r\n";
     }
+    // Errors, refusals and what depends on the moment are never kept by a cache.
+    if (!lifetime)
+        head += "Cache-Control: no-store\r\n";
     if (close)
         head += "Connection: close\r\n";
     head += "\r\n";

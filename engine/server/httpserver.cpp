@@ -290,8 +290,8 @@ bool HttpServer::Impl::admit(const PeerKey& peer) {
 void HttpServer::Impl::turnAway(int fd) {
     if (tls == nullptr) {
         static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: "
-                                   "text/plain\r\nContent-Length: 21\r\nConnection: "
-                                   "close\r\n\r\ntoo many connections\n";
+                                   "text/plain\r\nContent-Length: 21\r\nCache-Control: "
+                                   "no-store\r\nConnection: close\r\n\r\ntoo many connections\n";
         [[maybe_unused]] ssize_t n = ::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
     }
     ::close(fd);

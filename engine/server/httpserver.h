@@ -73,6 +73,13 @@ struct HttpResponse {
     bool close = false; // close the connection after this reply
     // Nothing is answered now: the request is handled again once replies' memory frees.
     bool callAgain = false;
+    // The reply depends only on the request and on what is served, never on time or load, so
+    // a cache may keep it (caching.h gives it its validator and lifetime). A reply without a
+    // Cache-Control field of its own goes out as "no-store".
+    bool cacheable = false;
+    // What tells this reply's content apart beyond the request and the disc set (a document
+    // file's size and time): part of its validator.
+    std::string version;
 
     void text(int code, std::string message) {
         status = code;

@@ -4,6 +4,7 @@
 #include "engine/core.h"
 #include "engine/discovery.h"
 #include "engine/infofile.h"
+#include "engine/server/caching.h"
 #include "engine/server/host.h"
 #include "engine/server/httpserver.h"
 #include "engine/server/options.h"
@@ -154,8 +155,9 @@ int main(int argc, char** argv) {
 #endif
     httpOptions.tlsCert = options.tlsCert;
     httpOptions.tlsKey = options.tlsKey;
-    HttpServer http(httpOptions, [&service](const HttpRequest& req, HttpResponse& res) {
-        route(service, req, res);
+    CachingRoutes routes(service, CachePolicy{std::chrono::seconds(options.cacheMaxAge)});
+    HttpServer http(httpOptions, [&routes](const HttpRequest& req, HttpResponse& res) {
+        routes.handle(req, res);
     });
     if (!http.prepareTls(error)) {
         std::fprintf(stderr, "kordatad: %s\n", error.c_str());

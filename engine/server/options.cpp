@@ -130,6 +130,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--rescan-interval") {
             if (!number(0, 86400, o.rescanInterval))
                 return false;
+        } else if (arg == "--cache-max-age") {
+            if (!number(0, 31536000, o.cacheMaxAge))
+                return false;
         } else if (arg == "--memo-bytes") {
             if (!number(0, 1LL << 40, o.memoBytes))
                 return false;
@@ -162,7 +165,8 @@ SYNOPSIS
                 [--tls-cert FILE --tls-key FILE] [--threads N]
                 [--connections N] [--peer-connections N] [--timeout SECONDS]
                 [--head-timeout SECONDS] [--request-time SECONDS]
-                [--rescan-interval SECONDS] [--memo-bytes N] [--page-cache-mb N]
+                [--rescan-interval SECONDS] [--cache-max-age SECONDS]
+                [--memo-bytes N] [--page-cache-mb N]
                 [--reply-memory-mb N] [--port-file FILE]
 
 DESCRIPTION
@@ -236,6 +240,16 @@ OPTIONS
               so at most once per interval (default 1), on a thread of its
               own, while the discs found before serve every other request.
               The request is answered once the look is done.
+
+       --cache-max-age SECONDS
+              Documents, query results and the catalogue carry an entity tag
+              of the disc set and the request; a request that names it in
+              If-None-Match is answered 304. With SECONDS above 0 (default 0)
+              documents and query results may be served by caches for that
+              long without asking ("public, max-age, immutable"): use it only
+              when the discs do not change for that long, and clear a
+              proxy's cache when a new release is put in. Errors and replies
+              that depend on time or load are "no-store".
 
        --memo-bytes N
               The memo budget of the engine core (default 16 MB; 0: none).

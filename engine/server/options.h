@@ -22,6 +22,7 @@ struct Options {
     int headTimeout = 3;      // seconds: a request's head (a new connection's, from its opening)
     int requestTime = 10;     // seconds of evaluation per request
     int rescanInterval = 1;   // seconds between rescans that clients ask for
+    int cacheMaxAge = 0;      // seconds caches may serve documents and results unasked
     long long memoBytes = -1; // the core's memo budget; -1: KORDATA_MEMO_BYTES or its default
     int pageCacheMb = 0;      // the page cache of each disc connection; 0: the engine's default
     int replyMemoryMb = 64;   // replies' memory held at once

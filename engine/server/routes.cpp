@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@ void setBinary(HttpResponse& res, Reply reply) {
     res.body = std::move(reply.body);
     res.source = std::move(reply.rest);
     res.callAgain = reply.later;
+    res.cacheable = reply.status == 200 && reply.stable;
 }
 
 // A Range field's byte ranges: (first, last) with -1 for none, as "bytes=0-9", "bytes=5-" and
@@ -135,6 +137,12 @@ void serveDocument(DataService& service, const HttpRequest& req, HttpResponse& r
                                                      std::to_string(size));
     }
     res.fields.emplace_back("Accept-Ranges", "bytes");
+    struct stat st {};
+    if (::fstat(file.fd(), &st) == 0) {
+        res.cacheable = true;
+        res.version = std::to_string(size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                      std::to_string(st.st_mtim.tv_nsec);
+    }
     res.contentType = documentContentType(file.path());
     res.body.clear();
     res.source = fileBody(file.release(), offset, length);

@@ -101,6 +101,12 @@ Reply number(std::int64_t value) {
     return Reply{200, wire::encodeNumber(value)};
 }
 
+// A successful reply of the disc set alone (stable), as caches may keep it.
+Reply stable(Reply reply) {
+    reply.stable = true;
+    return reply;
+}
+
 } // namespace
 
 DataService::DataService(std::unique_ptr<LocalTransport> transport, ServiceOptions options)
@@ -121,10 +127,14 @@ DiscSummary DataService::discs() {
     return m_transport->core()->summary();
 }
 
+std::shared_ptr<EngineCore> DataService::core() {
+    return m_transport->core();
+}
+
 Reply DataService::catalogue() {
     ++m_requests;
     std::shared_ptr<EngineCore> core = m_transport->core();
-    return Reply{200, wire::encodeCatalogue(core->catalogue(), core->summary())};
+    return stable(Reply{200, wire::encodeCatalogue(core->catalogue(), core->summary())});
 }
 
 bool DataService::rescannedLately(Clock::time_point now) const {
@@ -183,7 +193,10 @@ Reply DataService::count(std::string_view body) {
     if (!step)
         return badRequest();
     WorkDeadline deadline(m_options.requestTime);
-    return number(m_transport->core()->count(*step));
+    std::int64_t n = m_transport->core()->count(*step);
+    Reply answer = number(n);
+    answer.stable = n >= 0;
+    return answer;
 }
 
 Reply DataService::position(std::string_view body) {
@@ -199,8 +212,9 @@ Reply DataService::position(std::string_view body) {
     EngineCore::Result r = core->evaluate(*step);
     wire::PositionReply reply;
     reply.position = core->positionIn(r, request.key);
-    if (request.fetch && reply.position >= 0 && r.error == 0 &&
-        reply.position < static_cast<std::int64_t>(r.set->count())) {
+    bool fetch = request.fetch && reply.position >= 0 && r.error == 0 &&
+                 reply.position < static_cast<std::int64_t>(r.set->count());
+    if (fetch) {
         // The record found, for the read that follows a seek.
         const TableInfo& table = *r.records;
         FieldRead block{static_cast<std::int32_t>(reply.position), table.id, table.recordSize};
@@ -213,7 +227,10 @@ Reply DataService::position(std::string_view body) {
             reply.record = std::string(wire::trimZeros(out.data(), out.size()));
         }
     }
-    return Reply{200, wire::encodePositionReply(reply)};
+    Reply answer{200, wire::encodePositionReply(reply)};
+    // Without the record it was to bring, the reply tells of a read that failed this time.
+    answer.stable = reply.position >= 0 && reply.hasRecord == fetch;
+    return answer;
 }
 
 Reply DataService::read(std::string_view body, bool mayBeLarge) {
@@ -292,8 +309,9 @@ Reply DataService::read(std::string_view body, bool mayBeLarge) {
         i = j;
     }
     if (total <= INLINE_DATA)
-        return Reply{200, wire::encodeReadReply(lengths, sizes, data)};
+        return stable(Reply{200, wire::encodeReadReply(lengths, sizes, data)});
     Reply reply{200, wire::encodeReadReply(lengths, sizes, {})};
+    reply.stable = true;
     reply.rest = std::make_unique<ReadData>(std::move(core), std::move(r), std::move(clamped),
                                             std::move(sizes), total, m_options.requestTime);
     return reply;

@@ -37,6 +37,9 @@ struct Reply {
     std::string body;
     std::unique_ptr<BodySource> rest; // the rest of the body, made as it is sent (a large read)
     bool later = false;               // nothing now: a large reply when there was no memory for it
+    // The same request on the same disc set gives this same reply: not an error, which may
+    // come of the time limit or a read that failed.
+    bool stable = false;
 };
 
 class DataService {
@@ -63,6 +66,8 @@ public:
     std::string health();
 
     DiscSummary discs();
+    // The core that serves now (a rescan may replace it).
+    std::shared_ptr<EngineCore> core();
     // Counts a data request (documents included).
     void counted() { ++m_requests; }
     const ServiceOptions& options() const { return m_options; }

@@ -1,6 +1,7 @@
 // The HTTP framing of remote mode without kordatad: heads parsed strictly and within bounds,
 // query parameters, and libkordata's client against a scripted server that answers wrongly,
 // slowly or not at all, which must cost a call an error within its time and never a hang.
+#include "engine/client/remotetransport.h"
 #include "engine/kordata_lib.h"
 #include "engine/server/httpserver.h"
 #include "engine/server/replymemory.h"
@@ -472,6 +473,57 @@ TEST_F(RemoteClient, AConnectionClosedWhileIdleIsRetriedOnceOnANewOne) {
     });
     EXPECT_EQ(countThrough(once), 3);
     EXPECT_EQ(once.connections(), 2);
+}
+
+TEST(RemoteRetry, OnlyAReadWhoseKeptConnectionWasClosedBeforeItsReplyIsSentAgain) {
+    StepSpec kv;
+    kv.table = "1";
+    kv.selection = StepSpec::Selection::KEYS;
+    kv.from = kv.to = "KV";
+    const std::string three = reply(wire::encodeNumber(3));
+    struct Case {
+        const char* what;
+        bool rescan; // else a count
+        ScriptedServer::Answer answer;
+        std::int64_t result;
+        int requests, connections; // as the server saw them
+    } cases[] = {
+        // The catalogue's connection is closed after its reply (a replica restarting).
+        {"a read after the kept connection closed", false, {three}, 3, 2, 2},
+        {"a reply cut midway",
+         false,
+         {three.substr(0, three.size() - 3), 0, true},
+         SA_ERR_CONNECT,
+         2,
+         1},
+        {"a reply cut within its head",
+         false,
+         {three.substr(0, 10), 0, true},
+         SA_ERR_CONNECT,
+         2,
+         1},
+        {"a rescan after the kept connection closed", true, {three}, SA_ERR_CONNECT, 1, 1},
+    };
+    for (const Case& c : cases) {
+        bool closeFirst = std::string(c.what).find("kept connection closed") != std::string::npos;
+        ScriptedServer server([&](int, int, const std::string& line) {
+            if (line.find(wire::PATH_CATALOGUE) != std::string::npos)
+                return ScriptedServer::Answer{catalogue(), 0, closeFirst};
+            return c.answer;
+        });
+        RemoteAddress address;
+        address.host = "127.0.0.1";
+        address.port = std::stoi(server.port());
+        RemoteOptions options;
+        options.callTimeout = std::chrono::milliseconds(2000);
+        RemoteTransport transport(address, options);
+        std::vector<TableInfo> tables;
+        ASSERT_EQ(transport.catalogue(tables), 0) << c.what;
+        std::int64_t result = c.rescan ? transport.rescan() : transport.count(kv);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(server.requests(), c.requests) << c.what;
+        EXPECT_EQ(server.connections(), c.connections) << c.what;
+    }
 }
 
 } // namespace

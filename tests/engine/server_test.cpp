@@ -611,6 +611,22 @@ TEST_F(Server, CallsToALostServerFailAndTheNextCallReconnects) {
     EXPECT_EQ(k.SA_CloseApplication(&h), 0);
 }
 
+TEST_F(Server, AServerRestartedBetweenCallsGoesUnnoticed) {
+    ServerProcess server({"--disc", s_root->file("disc1")});
+    int h = 0;
+    ASSERT_EQ(openRemote(&h, "ncacn_ip_tcp", server.portText().c_str()), 0);
+    int16_t kv = k.SA_NewStep(h, -1, "1");
+    ASSERT_EQ(k.SA_SelectItems(h, kv, "KV", "KV"), 0);
+    ASSERT_EQ(k.SA_GetStepCount(h, kv), 3);
+    // Its kept connection is closed under the handle; the next read goes on a new one.
+    server.restart();
+    char block[137];
+    SA_FIELD f = field(100, 137);
+    EXPECT_EQ(k.SA_GetField(h, kv, 1, &f, 1, block, 137), 137);
+    EXPECT_STREQ(block + 9, "kv-1250\tTV\tdescription");
+    EXPECT_EQ(k.SA_CloseApplication(&h), 0);
+}
+
 TEST_F(Server, SpeaksTlsWithATrustedCertificateOnly) {
     testing_support::TempDir dir;
     std::string cert = dir.file("cert.pem"), key = dir.file("key.pem");
