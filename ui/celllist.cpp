@@ -49,6 +49,16 @@ void PaintCellText(QPainter& painter, const QRect& cell, const QString& text,
 
 TCellListBox::TCellListBox(fw::TDialog* parent, int id) : TListViewer(parent, id) {
     init();
+    // The end of a column drag in the dialog's header gives the list its new column widths.
+    if (parent != nullptr) {
+        QPointer<TCellListBox> self = this;
+        parent->onNotify(kHeaderId, fw::HDN_ENDTRACK, [self](const fw::Command& c) {
+            if (!self)
+                return;
+            self->FitColumns(static_cast<int>(c.param));
+            self->viewport()->update();
+        });
+    }
 }
 
 TCellListBox::TCellListBox(QWidget* parent, int id, std::uint32_t style)

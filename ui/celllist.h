@@ -35,6 +35,7 @@ public:
     static constexpr unsigned kCheckMarkBitmap = IDB_CHECK_MARK;
     static constexpr int kCellTextSize = 255;
 
+    // A list of dialog parent: it follows the column drags of the dialog's header.
     TCellListBox(fw::TDialog* parent, int id);
     explicit TCellListBox(QWidget* parent = nullptr, int id = 0,
                           std::uint32_t style = LBS_NOTIFY | fw::WS_VSCROLL | fw::WS_BORDER);

@@ -35,10 +35,6 @@ NoteSearchDialog::NoteSearchDialog(TPageShell& shell, QWidget* parent)
              [this](const fw::Command&) { PublishKey(); });
     onNotify(IDC_NOTE_SEARCH_LIST, ui::TListViewer::DblClk,
              [this](const fw::Command&) { GoToTopic(); });
-    onNotify(IDC_COLUMN_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
-        m_list->FitColumns(static_cast<int>(c.param));
-        m_list->viewport()->update();
-    });
     onCommand(IDC_NOTE_SEARCH_MODIFY, [this] { Modify(); });
     onCommand(IDC_NOTE_SEARCH_DELETE, [this] { Delete(); });
     onCommand(fw::IDOK, [this] { GoToTopic(); });

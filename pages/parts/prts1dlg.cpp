@@ -86,10 +86,6 @@ Parts1Dialog::Parts1Dialog(TPageShell& shell, QWidget* parent)
              [this](const fw::Command&) { PublishRow(); });
     onNotify(IDC_CELL_LIST, ui::TListViewer::DblClk,
              [this](const fw::Command&) { OrderHighlighted(); });
-    onNotify(IDC_COLUMN_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
-        m_list->FitColumns(static_cast<int>(c.param));
-        m_list->viewport()->update();
-    });
 
     onCommand(CM_PART_ORDER, [this] { OrderHighlighted(); });
     onCommand(fw::IDOK, [this] { OrderHighlighted(); });

@@ -56,10 +56,6 @@ Parts2Dialog::Parts2Dialog(TPageShell& shell, QWidget* parent)
              [this](const fw::Command&) { PublishRow(); });
     onNotify(IDC_CELL_LIST, ui::TListViewer::DblClk,
              [this](const fw::Command&) { OrderHighlighted(); });
-    onNotify(IDC_COLUMN_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
-        m_list->FitColumns(static_cast<int>(c.param));
-        m_list->viewport()->update();
-    });
     onCommand(fw::IDOK, [this] { OrderHighlighted(); });
     onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
 

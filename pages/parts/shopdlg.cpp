@@ -75,10 +75,6 @@ ShoppingDialog::ShoppingDialog(TPageShell& shell, QWidget* parent)
     onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
     onNotify(IDC_ORDER_LINES, ui::TListViewer::SelChange,
              [this](const fw::Command&) { Controls(); });
-    onNotify(IDC_COLUMN_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
-        m_list->FitColumns(static_cast<int>(c.param));
-        m_list->viewport()->update();
-    });
 
     auto rowHighlighted = [this](fw::TCommandEnabler& ce) {
         ce.enable(m_list->GetSelectedRow() >= 0);

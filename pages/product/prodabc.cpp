@@ -87,10 +87,6 @@ ProductABCDialog::ProductABCDialog(TPageShell& shell, QWidget* parent)
     onCommand(fw::IDOK, productInfo);
     onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
     onNotify(IDC_CATEGORY, fw::CBN_SELCHANGE, [this](const fw::Command&) { CategoryFilter(); });
-    onNotify(IDC_COLUMN_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
-        m_list->FitColumns(static_cast<int>(c.param));
-        m_list->viewport()->update();
-    });
     // Selecting a new product is what this page is for.
     onEnable(CM_NEW_PRODUCT, [](fw::TCommandEnabler& ce) { ce.enable(false); });
     onCommand(CM_ANNOTATE, [this] { notes::Annotate(this, notes::KIND_PRODUCT_SEARCH); });

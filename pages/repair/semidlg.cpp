@@ -51,10 +51,6 @@ SemiconductorDialog::SemiconductorDialog(TPageShell& shell, QWidget* parent)
     onNotify(IDC_CELL_LIST, ui::TListViewer::SelChange,
              [this](const fw::Command&) { PublishRow(); });
     onNotify(IDC_CELL_LIST, ui::TListViewer::DblClk, [this](const fw::Command&) { ShowDetails(); });
-    onNotify(IDC_COLUMN_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
-        m_list->FitColumns(static_cast<int>(c.param));
-        m_list->viewport()->update();
-    });
     onCommand(fw::IDOK, [this] { ShowDetails(); });
     onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
 

@@ -81,10 +81,6 @@ ServiceDialog::ServiceDialog(TPageShell& shell, QWidget* parent)
     onNotify(IDC_CELL_LIST, ui::TListViewer::SelChange,
              [this](const fw::Command&) { PublishKey(); });
     onNotify(IDC_CELL_LIST, ui::TListViewer::DblClk, [this](const fw::Command&) { DoubleClick(); });
-    onNotify(IDC_COLUMN_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
-        m_list->FitColumns(static_cast<int>(c.param));
-        m_list->viewport()->update();
-    });
 }
 
 ServiceDialog::~ServiceDialog() = default;

@@ -88,8 +88,6 @@ protected:
         list = new CountingList(page, 2020);
         page->onNotify(2020, TListViewer::SelChange, [this](const fw::Command&) { ++selChanges; });
         page->onNotify(2020, TListViewer::DblClk, [this](const fw::Command&) { ++doubleClicks; });
-        page->onNotify(2200, fw::HDN_ENDTRACK,
-                       [this](const fw::Command& c) { dragged = static_cast<int>(c.param); });
         page->create();
         frame.resize(600, 500);
         page->resize(page->minimumLayoutSize() + QSize(20, 40));
@@ -112,7 +110,6 @@ protected:
     CountingList* list = nullptr;
     int selChanges = 0;
     int doubleClicks = 0;
-    int dragged = -1;
 };
 
 TEST_F(ListPage, ColumnsComeFromTheHiddenTitles) {
@@ -324,8 +321,10 @@ TEST_F(ListPage, FittingColumnsSpreadsTheRestInProportion) {
     EXPECT_EQ(list->ColumnWidth(2), 0);
 }
 
-TEST_F(ListPage, DraggingAHeaderDividerNotifiesTheColumn) {
+// The list follows the drag by itself: its page need not handle the header's notification.
+TEST_F(ListPage, DraggingAHeaderDividerGivesTheListTheNewColumnWidth) {
     fw::TColumnHeader* header = list->Header();
+    const int before = list->ColumnWidth(1);
     QWidget* viewport = header->viewport();
     int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
     QPoint start(edge, header->height() / 2);
@@ -336,7 +335,12 @@ TEST_F(ListPage, DraggingAHeaderDividerNotifiesTheColumn) {
     QApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(-20, 0));
     settle();
-    EXPECT_EQ(dragged, 1);
+    EXPECT_LT(list->ColumnWidth(1), before);
+    // The columns after it share what the drag gave up, so the row still fills the list.
+    int total = 0;
+    for (int i = 0; i < list->ColumnCount(); ++i)
+        total += list->ColumnWidth(i);
+    EXPECT_NEAR(total, list->viewport()->width(), 2);
 }
 
 TEST_F(ListPage, MouseSelectsAndRightClickOpensTheMenu) {
