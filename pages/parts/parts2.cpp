@@ -152,8 +152,11 @@ std::map<std::string, int> ReferenceRows(CursorModplst& parts, std::uint32_t row
 
 std::map<std::string, std::vector<int>> WordIndex(const std::vector<std::string>& words) {
     std::map<std::string, std::vector<int>> index;
+    auto pageNumber = [&words](std::size_t i) {
+        return i > 0 && i + 1 < words.size() && words[i - 1] == "-" && words[i + 1] == "-";
+    };
     for (std::size_t i = 0; i < words.size(); ++i)
-        if (!words[i].empty())
+        if (!words[i].empty() && !pageNumber(i))
             index[ReferenceKey(words[i])].push_back(static_cast<int>(i));
     return index;
 }

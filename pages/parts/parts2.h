@@ -100,7 +100,8 @@ RowCommands Commands(CursorModplst& parts, int row);
 std::string ReferenceKey(std::string_view text);
 // For every reference of the view's rows (by ReferenceKey), its first row.
 std::map<std::string, int> ReferenceRows(CursorModplst& parts, std::uint32_t rows);
-// The words of a drawing by ReferenceKey: the indexes of every occurrence of each word.
+// The words of a drawing by ReferenceKey: the indexes of every occurrence of each word. A word
+// between two "-" is the page number of the footer ("- 17 -"), not a reference of the drawing.
 std::map<std::string, std::vector<int>> WordIndex(const std::vector<std::string>& words);
 
 } // namespace parts2

@@ -232,6 +232,14 @@ protected:
 
 // ---- the rules ----
 
+TEST(Parts2Rules, TheDrawingsWordsByReferenceLeaveOutTheFootersPageNumber) {
+    using Index = std::map<std::string, std::vector<int>>;
+    EXPECT_EQ(parts2::WordIndex({"17", "a1", "Exploded", "-", "17", "-", "A1"}),
+              (Index{{"17", {0}}, {"A1", {1, 6}}, {"EXPLODED", {2}}, {"-", {3, 5}}}));
+    // A reference beside one dash only is still one.
+    EXPECT_EQ(parts2::WordIndex({"-", "17", "x"}), (Index{{"-", {0}}, {"17", {1}}, {"X", {2}}}));
+}
+
 TEST_F(Parts2Test, TheViewListOffersTheLevelTwoExplodedViewsToldApartByTheirCodes) {
     CursorMantoc toc(m_shell->Database().Mantoc());
     auto texts = [&](const char* manual) {
