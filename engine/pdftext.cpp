@@ -12,12 +12,23 @@ namespace {
 
 void quiet(const std::string&, void*) {}
 
+// UTF-8 with control characters (line ends among them) as blanks, a run of blanks as one,
+// none at either end.
 std::string utf8Of(const poppler::ustring& text) {
     poppler::byte_array bytes = text.to_utf8();
-    std::string out(bytes.begin(), bytes.end());
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
+    std::string out;
+    out.reserve(bytes.size());
+    bool blank = false;
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += c;
+    }
     return out;
 }
 

@@ -1,7 +1,8 @@
 // The text of a PDF file's pages, for the data set builder's full-text index: poppler's C++
 // library reads each page's words in reading order (columns and lines as a reader takes them,
 // not as the file happens to store them). Control characters become blanks, so that nothing
-// in the text can be taken for the marks a search puts around its hits. Safe to call from
+// in the text can be taken for the marks a search puts around its hits; a run of blanks is
+// one, and none ends a page. Safe to call from
 // several threads at once, each on its own bytes; poppler's own messages are not printed.
 #pragma once
 
