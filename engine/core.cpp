@@ -473,15 +473,36 @@ int EngineCore::findText(const TextQuery& query, std::vector<TextHit>& hits) {
         return rc;
     if (expression.empty())
         return 0;
+    std::vector<TextHit> found;
+    std::vector<std::int64_t> rows;
+    std::vector<TextIndex*> from; // the index of each hit found
     for (const auto& disc : m_discs) {
         if (!disc->text || disc->number < 0)
             continue;
-        if (int rc = disc->text->find(expression, bounded, disc->number, hits); rc < 0) {
-            hits.clear();
+        if (int rc = disc->text->find(expression, bounded, disc->number, found, rows); rc < 0)
             return rc;
-        }
+        from.resize(found.size(), disc->text.get());
     }
-    mergeTextHits(hits, static_cast<std::size_t>(bounded.maxHits));
+    std::vector<std::size_t> kept = mergeTextHits(found, static_cast<std::size_t>(bounded.maxHits));
+    // The snippets of the hits kept, each disc's in one go.
+    for (const auto& disc : m_discs) {
+        std::vector<std::size_t> mine;
+        std::vector<std::int64_t> mineRows;
+        for (std::size_t i : kept)
+            if (from[i] == disc->text.get() && disc->text) {
+                mine.push_back(i);
+                mineRows.push_back(rows[i]);
+            }
+        if (mine.empty())
+            continue;
+        std::vector<std::string> snippets;
+        if (int rc = disc->text->snippets(expression, mineRows, snippets); rc < 0)
+            return rc;
+        for (std::size_t k = 0; k < mine.size(); ++k)
+            found[mine[k]].snippet = std::move(snippets[k]);
+    }
+    for (std::size_t i : kept)
+        hits.push_back(std::move(found[i]));
     return 0;
 }
 

@@ -207,7 +207,7 @@ std::string cp1252FromUtf8(std::string_view text) {
     return out;
 }
 
-void mergeTextHits(std::vector<TextHit>& hits, std::size_t maxHits) {
+std::vector<std::size_t> mergeTextHits(const std::vector<TextHit>& hits, std::size_t maxHits) {
     std::vector<std::string> names(hits.size());
     std::vector<std::size_t> order(hits.size());
     for (std::size_t i = 0; i < hits.size(); ++i) {
@@ -218,20 +218,19 @@ void mergeTextHits(std::vector<TextHit>& hits, std::size_t maxHits) {
         return std::tie(names[a], hits[a].page, hits[a].disc) <
                std::tie(names[b], hits[b].page, hits[b].disc);
     });
-    std::vector<TextHit> kept;
+    std::vector<std::size_t> kept;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        std::size_t i = order[k];
-        if (k > 0 && names[order[k - 1]] == names[i] && hits[order[k - 1]].page == hits[i].page)
-            continue;
-        kept.push_back(std::move(hits[i]));
+        std::size_t i = order[k], before = k > 0 ? order[k - 1] : 0;
+        if (k == 0 || names[before] != names[i] || hits[before].page != hits[i].page)
+            kept.push_back(i);
     }
-    std::sort(kept.begin(), kept.end(), [](const TextHit& a, const TextHit& b) {
-        return std::tie(a.score, a.disc, a.file, a.page) <
-               std::tie(b.score, b.disc, b.file, b.page);
+    std::sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+        return std::tie(hits[a].score, hits[a].disc, hits[a].file, hits[a].page) <
+               std::tie(hits[b].score, hits[b].disc, hits[b].file, hits[b].page);
     });
     if (kept.size() > maxHits)
         kept.resize(maxHits);
-    hits = std::move(kept);
+    return kept;
 }
 
 struct TextIndex::Connection {
@@ -240,7 +239,21 @@ struct TextIndex::Connection {
     sql::Statement hitsModel; // one model
     sql::Statement document;
     sql::Statement snippet;
+    std::vector<std::int64_t> wanted; // sorted: the rows whose snippets the next pass makes
 };
+
+namespace {
+
+// kordata_wanted(rowid): whether the row is one of the connection's wanted ones. The snippet
+// pass runs the query once and makes the snippets of those rows only, where a query for each
+// row would expand the query's terms (a prefix's above all) again for every one.
+void wantedRow(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto* wanted = static_cast<const std::vector<std::int64_t>*>(sqlite3_user_data(context));
+    std::int64_t row = sqlite3_value_int64(values[0]);
+    sqlite3_result_int(context, std::binary_search(wanted->begin(), wanted->end(), row) ? 1 : 0);
+}
+
+} // namespace
 
 std::unique_ptr<TextIndex::Connection> TextIndex::connect(std::string& error) {
     if (!isRegularFile(m_path)) {
@@ -263,10 +276,13 @@ std::unique_ptr<TextIndex::Connection> TextIndex::connect(std::string& error) {
                                            order);
     c->document = sql::Statement(c->db.handle(),
                                  "SELECT file, kind, title FROM kordata_text_docs WHERE doc = ?1");
-    c->snippet = sql::Statement(
-        c->db.handle(), "SELECT snippet(kordata_text, 0, char(1), char(2), '...', " +
-                            std::to_string(SNIPPET_TOKENS) +
-                            ") FROM kordata_text WHERE kordata_text MATCH ?1 AND rowid = ?2");
+    sqlite3_create_function(c->db.handle(), "kordata_wanted", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                            &c->wanted, wantedRow, nullptr, nullptr);
+    c->snippet = sql::Statement(c->db.handle(),
+                                "SELECT rowid, snippet(kordata_text, 0, char(1), char(2), '...', " +
+                                    std::to_string(SNIPPET_TOKENS) +
+                                    ") FROM kordata_text WHERE kordata_text MATCH ?1 AND"
+                                    " kordata_wanted(rowid)");
     if (!c->hits.valid() || !c->hitsModel.valid() || !c->document.valid() || !c->snippet.valid()) {
         error = "damaged text index: " + c->db.lastError();
         return nullptr;
@@ -360,7 +376,7 @@ std::unique_ptr<TextIndex> TextIndex::open(const std::string& path, Found& found
 }
 
 int TextIndex::find(const std::string& expression, const TextQuery& query, int disc,
-                    std::vector<TextHit>& hits) {
+                    std::vector<TextHit>& hits, std::vector<std::int64_t>& rows) {
     std::unique_ptr<Connection> c = take();
     if (!c)
         return SA_ERR_NODATA;
@@ -370,44 +386,79 @@ int TextIndex::find(const std::string& expression, const TextQuery& query, int d
         std::int64_t rowid, doc, page;
         double score;
     };
-    std::vector<Row> rows;
-    {
-        select.bindText(1, expression)
-            .bind(2, static_cast<std::int64_t>(query.kindMask != 0 ? query.kindMask : SA_TEXT_ALL))
-            .bind(3, static_cast<std::int64_t>(query.maxHits));
-        if (byModel)
-            select.bindText(4, foldKey(query.model));
-        while (select.step())
-            rows.push_back(
-                Row{select.integer(0), select.integer(1), select.integer(2), select.real(3)});
-        bool ok = select.done();
-        select.reset();
-        if (!ok) {
-            bool late = WorkDeadline::passed();
-            give(std::move(c));
-            return late ? SA_ERR_LIMIT : SA_ERR_NODATA;
-        }
+    std::vector<Row> found;
+    select.bindText(1, expression)
+        .bind(2, static_cast<std::int64_t>(query.kindMask != 0 ? query.kindMask : SA_TEXT_ALL))
+        .bind(3, static_cast<std::int64_t>(query.maxHits));
+    if (byModel)
+        select.bindText(4, foldKey(query.model));
+    while (select.step())
+        found.push_back(
+            Row{select.integer(0), select.integer(1), select.integer(2), select.real(3)});
+    bool ok = select.done();
+    select.reset();
+    if (!ok) {
+        bool late = WorkDeadline::passed();
+        give(std::move(c));
+        return late ? SA_ERR_LIMIT : SA_ERR_NODATA;
     }
-    for (const Row& r : rows) {
+    // Pages of one document come together often: its row is read once.
+    std::map<std::int64_t, std::size_t> documents; // doc -> the first hit of it
+    for (const Row& r : found) {
         TextHit hit;
         hit.disc = disc;
         hit.page = static_cast<std::int32_t>(r.page);
         hit.score = r.score;
-        if (!c->document.bind(1, r.doc).step()) {
+        if (auto known = documents.find(r.doc); known != documents.end()) {
+            const TextHit& same = hits[known->second];
+            hit.file = same.file;
+            hit.kind = same.kind;
+            hit.title = same.title;
+        } else {
+            if (!c->document.bind(1, r.doc).step()) {
+                c->document.reset();
+                give(std::move(c));
+                return SA_ERR_NODATA;
+            }
+            hit.file = std::string(c->document.blob(0));
+            hit.kind = static_cast<std::int32_t>(c->document.integer(1));
+            hit.title = cp1252FromUtf8(c->document.blob(2));
             c->document.reset();
-            give(std::move(c));
-            return SA_ERR_NODATA;
+            documents.emplace(r.doc, hits.size());
         }
-        hit.file = std::string(c->document.blob(0));
-        hit.kind = static_cast<std::int32_t>(c->document.integer(1));
-        hit.title = cp1252FromUtf8(c->document.blob(2));
-        c->document.reset();
-        if (c->snippet.bindText(1, expression).bind(2, r.rowid).step())
-            hit.snippet = cp1252FromUtf8(c->snippet.blob(0));
-        c->snippet.reset();
         hits.push_back(std::move(hit));
+        rows.push_back(r.rowid);
     }
     give(std::move(c));
+    return 0;
+}
+
+int TextIndex::snippets(const std::string& expression, std::span<const std::int64_t> rows,
+                        std::vector<std::string>& out) {
+    out.assign(rows.size(), std::string());
+    if (rows.empty())
+        return 0;
+    std::unique_ptr<Connection> c = take();
+    if (!c)
+        return SA_ERR_NODATA;
+    c->wanted.assign(rows.begin(), rows.end());
+    std::sort(c->wanted.begin(), c->wanted.end());
+    std::map<std::int64_t, std::string> made;
+    c->snippet.bindText(1, expression);
+    while (c->snippet.step())
+        made[c->snippet.integer(0)] = cp1252FromUtf8(c->snippet.blob(1));
+    bool ok = c->snippet.done();
+    c->snippet.reset();
+    c->wanted.clear();
+    if (!ok) {
+        bool late = WorkDeadline::passed();
+        give(std::move(c));
+        return late ? SA_ERR_LIMIT : SA_ERR_NODATA;
+    }
+    give(std::move(c));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (auto it = made.find(rows[i]); it != made.end())
+            out[i] = it->second;
     return 0;
 }
 

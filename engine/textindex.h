@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +34,10 @@ int matchExpression(std::string_view query, std::string& expression);
 std::string utf8FromCp1252(std::string_view text);
 std::string cp1252FromUtf8(std::string_view text);
 
-// Sorts hits found on several discs best first and keeps one of each page of a document
-// that several discs hold (the same name but for the disc number of its folder): the one of
-// the lowest disc. At most maxHits stay.
-void mergeTextHits(std::vector<TextHit>& hits, std::size_t maxHits);
+// The hits to keep of those found on several discs, best first, by their indexes in hits: one
+// of each page of a document that several discs hold (the same name but for the disc number
+// of its folder), the one of the lowest disc; at most maxHits.
+std::vector<std::size_t> mergeTextHits(const std::vector<TextHit>& hits, std::size_t maxHits);
 
 class TextIndex {
 public:
@@ -51,11 +52,15 @@ public:
     TextIndex& operator=(const TextIndex&) = delete;
 
     // Appends this disc's best pages for expression (matchExpression's, not empty) under the
-    // query's kinds, model and bound, best first; disc is the number the hits are given. 0,
-    // SA_ERR_LIMIT when the thread's work deadline passed, or SA_ERR_NODATA when the index
-    // cannot be read.
+    // query's kinds, model and bound, best first, without their snippets, and the row of
+    // each to rows; disc is the number the hits are given. 0, SA_ERR_LIMIT when the thread's
+    // work deadline passed, or SA_ERR_NODATA when the index cannot be read.
     int find(const std::string& expression, const TextQuery& query, int disc,
-             std::vector<TextHit>& hits);
+             std::vector<TextHit>& hits, std::vector<std::int64_t>& rows);
+    // The snippet of each row find gave, for the same expression (empty where it has none).
+    // Snippets cost most of a search: only those of the hits kept are made.
+    int snippets(const std::string& expression, std::span<const std::int64_t> rows,
+                 std::vector<std::string>& out);
 
     std::int64_t documents() const { return m_documents; }
     std::int64_t pages() const { return m_pages; }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,24 @@ const std::vector<std::string> MANUAL = {"Service manual\nSafety first. Common n
                                          "Regulation of the high voltage", "Ger\xe4t ohne Strom"};
 const std::vector<std::string> MISC = {"Safety instructions for service work"};
 
-// A disc (number `disc`) with the words of its own in a table and a document, for the discs
-// whose index is missing or damaged.
-void writeOtherDisc(const std::string& directory, int disc, const std::string& word) {
+// Writes a disc of number `disc` with one product, model, and the documents add gives it.
+void writeDisc(const std::string& directory, int disc, const std::string& model,
+               const std::function<void(kordata::DiscBuilder&)>& add) {
     kordata::DiscInfo info;
     info.disk = std::to_string(disc);
     kordata::DiscBuilder b(info);
     b.defineTable("1", 100, 137, 9);
-    b.addRecord("1", "MODEL-" + word);
-    b.addFile("PAGES" + std::to_string(disc + 1) + "/OTHER01.PDF", pdf({word + " page"}));
+    b.addRecord("1", model);
+    add(b);
     engine_test::writeDisc(b, directory);
+}
+
+// A disc (number `disc`) with the words of its own in a table and a document, for the discs
+// whose index is missing or damaged.
+void writeOtherDisc(const std::string& directory, int disc, const std::string& word) {
+    writeDisc(directory, disc, "MODEL-" + word, [&](kordata::DiscBuilder& b) {
+        b.addFile("PAGES" + std::to_string(disc + 1) + "/OTHER01.PDF", pdf({word + " page"}));
+    });
 }
 
 // disc1 (number 0): a bulletin of KV-1200, a manual of KV-1200 and kv-1250, safety
@@ -54,12 +63,7 @@ void writeOtherDisc(const std::string& directory, int disc, const std::string& w
 // 1): the same instructions and a connection document; old (number 2): a disc written before
 // the text index; damaged (number 3): one whose index disagrees with its counts.
 void writeTextDiscs(const std::string& root) {
-    {
-        kordata::DiscInfo info;
-        info.disk = "0";
-        kordata::DiscBuilder b(info);
-        b.defineTable("1", 100, 137, 9);
-        b.addRecord("1", "KV-1200");
+    writeDisc(root + "/disc1", 0, "KV-1200", [](kordata::DiscBuilder& b) {
         b.addFile("SBE1/B100.PDF", pdf(BULLETIN),
                   kordata::DocumentText{SA_TEXT_BULLETIN, "Picture tube flicker", {"KV-1200"}});
         b.addFile("PAGES1/SM00001.A1", pdf(MANUAL, "Service manual KV-1200"),
@@ -71,20 +75,13 @@ void writeTextDiscs(const std::string& root) {
             filler.push_back("filler page " + std::to_string(i));
         b.addFile("HELP/FILLER.PDF", pdf(filler));
         b.addFile("PAGES1/BROKEN.PDF", bytes("%PDF-1.4 broken words"));
-        engine_test::writeDisc(b, root + "/disc1");
-    }
-    {
-        kordata::DiscInfo info;
-        info.disk = "1";
-        kordata::DiscBuilder b(info);
-        b.defineTable("1", 100, 137, 9);
-        b.addRecord("1", "KV-1200");
+    });
+    writeDisc(root + "/disc2", 1, "KV-1200", [](kordata::DiscBuilder& b) {
         b.addFile("PAGES2/MI00001.PDF", pdf(MISC),
                   kordata::DocumentText{SA_TEXT_INSTRUCTIONS, "Safety instructions", {}});
         b.addFile("SECONN2/CN00001.PDF", pdf({"Connection of the regulator board"}),
                   kordata::DocumentText{SA_TEXT_CONNECTIONS, "", {"KV-1200"}});
-        engine_test::writeDisc(b, root + "/disc2");
-    }
+    });
     writeOtherDisc(root + "/old", 2, "legacy");
     std::string old = root + "/old/KORDATA.DB";
     engine_test::writeDamaged(old, *plat::readWholeFile(old),
