@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -126,13 +127,53 @@ struct TextDocument {
 // Extracts the text of the documents on several threads (the files are independent); the
 // index is written from the results in the documents' order afterwards, so the threads
 // change nothing of what is written.
-void extractAll(std::vector<TextDocument>& documents) {
+} // namespace
+
+// Keyed by the bytes' size and hash: the text of the same bytes is the same.
+class DocumentTexts {
+public:
+    using Key = std::pair<std::size_t, std::size_t>;
+    static Key keyOf(std::string_view bytes) {
+        return {bytes.size(), std::hash<std::string_view>{}(bytes)};
+    }
+    bool find(const Key& key, std::optional<PdfText>& text) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_texts.find(key);
+        if (it == m_texts.end())
+            return false;
+        text = it->second;
+        return true;
+    }
+    void add(const Key& key, const std::optional<PdfText>& text) {
+        std::lock_guard lock(m_mutex);
+        m_texts.emplace(key, text);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<Key, std::optional<PdfText>> m_texts;
+};
+
+std::shared_ptr<DocumentTexts> makeDocumentTexts() {
+    return std::make_shared<DocumentTexts>();
+}
+
+namespace {
+
+void extractAll(std::vector<TextDocument>& documents, DocumentTexts* shared) {
     std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     threads = std::min(threads, documents.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < documents.size(); i = next++)
-            documents[i].text = extractPdfText(*documents[i].bytes);
+        for (std::size_t i = next++; i < documents.size(); i = next++) {
+            TextDocument& d = documents[i];
+            DocumentTexts::Key key = DocumentTexts::keyOf(*d.bytes);
+            if (shared != nullptr && shared->find(key, d.text))
+                continue;
+            d.text = extractPdfText(*d.bytes);
+            if (shared != nullptr)
+                shared->add(key, d.text);
+        }
     };
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t)
@@ -192,6 +233,7 @@ struct DiscBuilder::Impl {
     std::map<std::string, std::string> fileNamesFolded; // folded path -> path
     std::map<std::string, DocumentText> about;          // path -> what the index tells of it
     std::vector<TextDocument> textDocuments;            // the PDF files, by path
+    std::shared_ptr<DocumentTexts> texts;               // shared with other builders, or none
     std::string error;
 
     void fail(std::string message) {
@@ -379,12 +421,16 @@ void DiscBuilder::addFile(std::string_view relativePath, std::span<const std::ui
     m_impl->about.emplace(*path, std::move(about));
 }
 
+void DiscBuilder::shareTexts(std::shared_ptr<DocumentTexts> texts) {
+    m_impl->texts = std::move(texts);
+}
+
 void DiscBuilder::Impl::extractTexts() {
     textDocuments.clear();
     for (const auto& [path, bytes] : files)
         if (bytes.compare(0, 5, "%PDF-") == 0)
             textDocuments.push_back(TextDocument{&path, &bytes, about.at(path), std::nullopt});
-    extractAll(textDocuments);
+    extractAll(textDocuments, texts.get());
 }
 
 // The full-text index: documents and pages numbered from 1 in the order of the files' names,

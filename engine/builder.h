@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ struct DocumentText {
 // SECONN... connection documents, WAVEPICT waveform pictures, anything else other.
 int documentTextKind(std::string_view relativePath);
 
+// The text of the PDF files builders have read, by the files' bytes, so that the builders of
+// the discs of one set read a document that several discs hold once. Thread-safe; share it
+// among the builders with DiscBuilder::shareTexts.
+class DocumentTexts;
+std::shared_ptr<DocumentTexts> makeDocumentTexts();
+
 class DiscBuilder {
 public:
     explicit DiscBuilder(DiscInfo info);
@@ -96,6 +103,10 @@ public:
     void addFile(std::string_view relativePath, std::span<const std::uint8_t> bytes);
     void addFile(std::string_view relativePath, std::span<const std::uint8_t> bytes,
                  DocumentText about);
+
+    // Reads the text of its documents through texts (what another builder read is taken from
+    // there, what this one reads is put there).
+    void shareTexts(std::shared_ptr<DocumentTexts> texts);
 
     // Writes the disc into directory (created when missing; an existing KORDATA.DB is
     // replaced). False with a message in error when anything could not be written or a

@@ -384,6 +384,26 @@ TEST(TextIndex, IsBuiltTheSameFromTheSameDocuments) {
             << disc;
 }
 
+TEST(TextIndex, BuildersThatShareTheTextsTheyReadWriteWhatEachWouldAlone) {
+    testing_support::TempDir dir;
+    auto build = [&](const std::string& out, std::shared_ptr<kordata::DocumentTexts> texts) {
+        kordata::DiscBuilder b(kordata::DiscInfo{});
+        if (texts)
+            b.shareTexts(texts);
+        b.addFile("PAGES1/SM00001.A1", pdf(MANUAL, "Service manual KV-1200"));
+        b.addFile("WAVEPICT/W1.PDF", pdf({"waveform one"}));
+        engine_test::writeDisc(b, dir.file(out));
+    };
+    std::shared_ptr<kordata::DocumentTexts> texts = kordata::makeDocumentTexts();
+    build("alone", nullptr);
+    build("first", texts);
+    build("second", texts); // every text taken from the first
+    std::optional<std::string> alone = plat::readWholeFile(dir.file("alone/KORDATA.DB"));
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(plat::readWholeFile(dir.file("first/KORDATA.DB")), alone);
+    EXPECT_EQ(plat::readWholeFile(dir.file("second/KORDATA.DB")), alone);
+}
+
 TEST(TextIndex, RefusesADocumentWithoutOneKind) {
     testing_support::TempDir dir;
     for (int kind : {0, SA_TEXT_BULLETIN | SA_TEXT_MANUAL, 0x40}) {

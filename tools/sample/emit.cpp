@@ -152,6 +152,9 @@ public:
     }
     bool hasFile(const std::string& key) const { return m_files.count(key) != 0; }
     bool write(const std::string& dir, std::string& error) { return m_builder.write(dir, error); }
+    void shareTexts(std::shared_ptr<kordata::DocumentTexts> texts) {
+        m_builder.shareTexts(std::move(texts));
+    }
 
     void emitAll();
 
@@ -543,8 +546,11 @@ void Disc::emitAll() {
 
 bool writeDiscs(const Catalogue& c, const std::map<std::string, QByteArray>& files,
                 const std::string& outDir, std::string& error) {
+    // The waveform pictures and the documents of every disc are read once for all three.
+    std::shared_ptr<kordata::DocumentTexts> texts = kordata::makeDocumentTexts();
     for (int disc = 1; disc <= DISC_COUNT; ++disc) {
         Disc d(c, files, disc);
+        d.shareTexts(texts);
         try {
             d.emitAll();
         } catch (const std::exception& e) {
