@@ -137,12 +137,14 @@ typedef struct SA_TEXTHIT {
  * words' weight on the page), at most maxHits of them (and SA_TEXT_MAX_HITS) into hits;
  * *count receives the number written. query is what a user types: words (all must occur),
  * "a phrase" (its words in that order), and prefix* (words that begin so); word case and
- * accents are ignored, every other character is a blank between words (no operators, column
- * names or grouping). kindMask: SA_TEXT_ bits of the kinds wanted, 0 for every kind. model:
- * only documents of that model (ASCII case ignored), or null or empty for all. A page that
- * lies on several discs is given once, from the lowest disc. A query of no words, and discs
- * without a text index, give no hits (0). SA_ERR_LIMIT for a query longer than
- * SA_TEXT_MAX_QUERY or of more than SA_TEXT_MAX_TERMS words. */
+ * accents are ignored; blanks and ( ) { } : ^ + , separate words, and a word of letters joined
+ * by other punctuation ("1-234-567") is found as its parts in a row. Nothing else has a
+ * meaning: no operators, column names or grouping (NEAR, OR, col: are words). kindMask:
+ * SA_TEXT_ bits of the kinds wanted, 0 for every kind. model: only documents of that model
+ * (ASCII case ignored), or null or empty for all. A page that lies on several discs is given
+ * once, from the lowest disc. A query of no words, and discs without a text index, give no
+ * hits (0). SA_ERR_LIMIT for a query longer than SA_TEXT_MAX_QUERY or of more than
+ * SA_TEXT_MAX_TERMS words. */
 KORDATA_API int SA_FindText(int h, const char* query, int kindMask, const char* model,
                             SA_TEXTHIT* hits, int maxHits, int* count);
 

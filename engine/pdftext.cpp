@@ -35,8 +35,25 @@ std::string utf8Of(const poppler::ustring& text) {
 } // namespace
 
 std::optional<PdfText> extractPdfText(std::string_view bytes) {
+    // Poppler sets its global state up with the first document and takes it down with the
+    // last, and makes the colour profile its pages share when the first page is read: a
+    // document of one page, read once before any other and kept for the process's life,
+    // keeps both up, so that documents read on several threads never make or unmake them
+    // under each other.
     static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
+    std::call_once(once, [] {
+        poppler::set_debug_error_function(quiet, nullptr);
+        static const char minimal[] =
+            "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+            "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+            "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >> endobj\n"
+            "trailer << /Root 1 0 R >>\n%%EOF\n";
+        static std::unique_ptr<poppler::document> keeper(
+            poppler::document::load_from_raw_data(minimal, sizeof minimal - 1));
+        if (keeper && keeper->pages() > 0)
+            if (std::unique_ptr<poppler::page> page(keeper->create_page(0)); page)
+                (void)page->text();
+    });
     if (bytes.size() < 5 || bytes.substr(0, 5) != "%PDF-" || bytes.size() > 0x7FFFFFFF)
         return std::nullopt;
     std::unique_ptr<poppler::document> doc(
