@@ -48,6 +48,7 @@ constexpr ProductRule PRODUCT_RULES[] = {
     {CM_SYSTEMS, FLAG_9, T::ProductInfo},
     {CM_CONNECTIONS, HAS_CONNECTIONS, T::None},
     {CM_NOTE_SEARCH, ALWAYS, T::NoteSearch},
+    {CM_FIND_DOCUMENTS, ALWAYS, T::FindDocuments},
 };
 
 constexpr int ALWAYS_ENABLED[] = {CM_SERVICE_MENU,      CM_PARTS_MENU, CM_VARIOUS_MENU,

@@ -29,6 +29,7 @@ enum class TTargetPage {
     ProductInfo,
     Troubleshooting,
     NoteSearch,
+    FindDocuments,
 };
 
 namespace cmdrules {

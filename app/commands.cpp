@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "data/cursors.h"
 #include "data/datamgr.h"
+#include "pages/finddocs/finddocs.h"
 #include "pages/localdlg.h"
 #include "pages/notes/notesearch.h"
 #include "pages/parts/prtmsdlg.h"
@@ -42,7 +43,7 @@ void vodidApp::RegisterCommands() {
     });
     onCommand(CM_NEW_PRODUCT, [this] { ShowPage(m_pages.productSearch.get()); });
     for (int id : {CM_SERVICE_DATA, CM_SEMICONDUCTOR_GUIDE, CM_PARTS_MASTER, CM_SHOPPING_LIST,
-                   CM_NOTE_SEARCH})
+                   CM_NOTE_SEARCH, CM_FIND_DOCUMENTS})
         onCommand(id, [this, id] {
             if (CheckCommand(id))
                 ShowPage(TargetPage(id));
@@ -134,6 +135,8 @@ QWidget* vodidApp::TargetPage(int commandId) const {
         return m_pages.troubleshooting.get();
     case TTargetPage::NoteSearch:
         return m_pages.noteSearch.get();
+    case TTargetPage::FindDocuments:
+        return m_pages.findDocuments.get();
     case TTargetPage::None:
         break;
     }

@@ -12,6 +12,7 @@
 #include "fw/resmodule.h"
 #include "fw/waitcursor.h"
 #include "notes/notetree.h"
+#include "pages/finddocs/finddocs.h"
 #include "pages/localdlg.h"
 #include "pages/notes/notesearch.h"
 #include "pages/parts/ordering.h"
@@ -27,6 +28,7 @@
 #include "plat/check.h"
 #include "plat/paths.h"
 #include "plat/profile.h"
+#include "plat/qt/cp1252.h"
 #include "plat/util.h"
 #include "remote/setupdlg.h"
 #include "remote/syssettings.h"
@@ -276,6 +278,7 @@ void vodidApp::CreatePages() {
     m_pages.service = std::make_unique<ServiceDialog>(*this);
     m_pages.shopping = std::make_unique<ShoppingDialog>(*this);
     m_pages.troubleshooting = std::make_unique<TSGDialog>(*this);
+    m_pages.findDocuments = std::make_unique<FindDocumentsDialog>(*this);
 }
 
 std::unique_ptr<ProductDialog> vodidApp::NewProductInfoPage(int view) {
@@ -300,4 +303,14 @@ fw::TPrinter* vodidApp::Printer() {
     if (!m_printer)
         m_printer = std::make_unique<fw::TPrinter>();
     return m_printer.get();
+}
+
+bool vodidApp::OpenDocumentFinding(const TDocRef& document, const char* title, int page,
+                                   const char* findText) {
+    if (!OpenDocument(document, title, nullptr, page, nullptr))
+        return false;
+    // The viewer just opened is the current page; it finds the text once the page is shown.
+    if (auto* viewer = dynamic_cast<docs::TCompoundViewer*>(CurrentPage()))
+        viewer->Find(plat::toQt(findText != nullptr ? findText : ""));
+    return true;
 }

@@ -98,6 +98,8 @@ public:
     void GoBack() override;
     bool OpenDocument(const TDocRef& document, const char* title, const char* tocName, int page,
                       const char* searchText) override;
+    bool OpenDocumentFinding(const TDocRef& document, const char* title, int page,
+                             const char* findText) override;
     void GoToElement(const char* key, int kind) override;
     fw::TPrinter* Printer() override;
     void SetPageTitle(std::string_view title) override;

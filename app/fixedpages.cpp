@@ -1,5 +1,6 @@
 #include "app/fixedpages.h"
 
+#include "pages/finddocs/finddocs.h"
 #include "pages/notes/notesearch.h"
 #include "pages/parts/prtmsdlg.h"
 #include "pages/parts/prts1dlg.h"
@@ -19,7 +20,7 @@ TFixedPages::~TFixedPages() {
 
 bool TFixedPages::Complete() const {
     return productSearch && noteSearch && productInfo && parts1 && parts2 && partsMaster &&
-           semiconductor && service && shopping && troubleshooting;
+           semiconductor && service && shopping && troubleshooting && findDocuments;
 }
 
 void TFixedPages::Destroy() {
@@ -31,6 +32,7 @@ void TFixedPages::Destroy() {
     service.reset();
     shopping.reset();
     noteSearch.reset();
+    findDocuments.reset();
     troubleshooting.reset();
     productSearch.reset();
 }

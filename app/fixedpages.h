@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class FindDocumentsDialog;
 class ProductABCDialog;
 class ProductDialog;
 class NoteSearchDialog;
@@ -27,6 +28,7 @@ struct TFixedPages {
     std::unique_ptr<ServiceDialog> service;
     std::unique_ptr<ShoppingDialog> shopping;
     std::unique_ptr<TSGDialog> troubleshooting;
+    std::unique_ptr<FindDocumentsDialog> findDocuments;
 
     TFixedPages();
     ~TFixedPages();

@@ -34,6 +34,7 @@ bool resolveAll(const plat::DynamicLibrary& library, KordataEntryPoints& e, std:
     TECORA_RESOLVE(SA_NotifyAPICDConfigChange, true)
     TECORA_RESOLVE(SA_GetCDDescription, true)
     TECORA_RESOLVE(SA_GetCDListEntry, true)
+    TECORA_RESOLVE(SA_FindText, false)
 #undef TECORA_RESOLVE
     return missing.empty();
 }
@@ -165,4 +166,12 @@ int DatabaseApi::GetCDDescription(void* description) {
 }
 int DatabaseApi::GetCDListEntry(int index, void* entry) {
     return Note(m_loaded ? m_entry.SA_GetCDListEntry(m_h, index, entry) : SA_ERR_HANDLE, false);
+}
+int DatabaseApi::FindText(const char* query, int kindMask, const char* model, SA_TEXTHIT* hits,
+                          int maxHits, int* count) {
+    if (count != nullptr)
+        *count = 0;
+    if (!HasFindText())
+        return m_loaded ? SA_ERR_TABLE : SA_ERR_HANDLE;
+    return Note(m_entry.SA_FindText(m_h, query, kindMask, model, hits, maxHits, count), true);
 }

@@ -48,6 +48,9 @@ struct KordataEntryPoints {
     int (*SA_NotifyAPICDConfigChange)(int h);
     int (*SA_GetCDDescription)(int h, void* description);
     int (*SA_GetCDListEntry)(int h, int index, void* entry);
+    // Optional: a library without it has no full-text search.
+    int (*SA_FindText)(int h, const char* query, int kindMask, const char* model, SA_TEXTHIT* hits,
+                       int maxHits, int* count);
 };
 
 // A step id that names a step (bit 15 clear).
@@ -130,6 +133,11 @@ public:
     int NotifyCDConfigChange();
     int GetCDDescription(void* description);
     int GetCDListEntry(int index, void* entry);
+    // Whether the library searches the documents' text (a library of an older release does
+    // not: FindText then fails with SA_ERR_TABLE without reaching it).
+    bool HasFindText() const { return m_loaded && m_entry.SA_FindText != nullptr; }
+    int FindText(const char* query, int kindMask, const char* model, SA_TEXTHIT* hits, int maxHits,
+                 int* count);
 
 private:
     // Tells the observer of result; answered: the call needs the server when it succeeds.

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "docs/pdflink.h"
+#include "docs/pdfview.h"
 #include "docs/tocfile.h"
 #include "docs/tocpane.h"
 #include "fw/winattr.h"
@@ -157,6 +158,24 @@ void TCompoundViewer::FirstEnable() {
         page = 0;
     m_documentPane->ShowDocument(m_document.file.c_str(), page, mode,
                                  destination.empty() ? nullptr : destination.c_str());
+    if (!m_pendingFind.isEmpty()) {
+        QString text = m_pendingFind;
+        m_pendingFind.clear();
+        Find(text);
+    }
+}
+
+void TCompoundViewer::Find(const QString& text) {
+    if (text.isEmpty())
+        return;
+    if (m_firstEnable) {
+        m_pendingFind = text;
+        return;
+    }
+    if (auto* view = qobject_cast<TPdfView*>(m_documentPane->Child())) {
+        view->OpenFind();
+        view->SetFindText(text);
+    }
 }
 
 void TCompoundViewer::focusInEvent(QFocusEvent* event) {

@@ -57,6 +57,10 @@ public:
     void GoTo(int page, char mode, const char* destination);
     // Selects, in the outline, the last entry whose page is at most page, without going there.
     void SelectPageEntry(int page);
+    // Finds text (Qt's text) in the document with the view's find bar, every hit marked, from
+    // the page shown on: at once when the document is open, else once it is opened (after a
+    // go-to kept for then). Empty: nothing.
+    void Find(const QString& text);
 
     const Document& Doc() const { return m_document; }
     TTOCFile* Outline() const { return m_outline.get(); }
@@ -93,6 +97,7 @@ private:
         char mode = 0;
         std::string destination;
     } m_pending;
+    QString m_pendingFind;
 };
 
 } // namespace docs

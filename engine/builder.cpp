@@ -2,18 +2,25 @@
 
 #include "engine/infofile.h"
 #include "engine/keyorder.h"
+#include "engine/kordata.h"
+#include "engine/pdftext.h"
 #include "engine/recordblock.h"
 #include "engine/schema.h"
 #include "engine/sqlite.h"
 #include "engine/termchunk.h"
+#include "engine/textindex.h"
 #include "plat/paths.h"
 #include "plat/profile.h"
 #include "plat/util.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <numeric>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -109,7 +116,88 @@ std::optional<std::string> safeRelativePath(std::string_view name) {
     return path;
 }
 
+// A document file's entry in the full-text index, with its pages' text once extracted.
+struct TextDocument {
+    const std::string* path = nullptr;
+    const std::string* bytes = nullptr;
+    DocumentText about;
+    std::optional<PdfText> text;
+};
+
+// Extracts the text of the documents on several threads (the files are independent); the
+// index is written from the results in the documents' order afterwards, so the threads
+// change nothing of what is written.
 } // namespace
+
+// Keyed by the bytes' size and hash: the text of the same bytes is the same.
+class DocumentTexts {
+public:
+    using Key = std::pair<std::size_t, std::size_t>;
+    static Key keyOf(std::string_view bytes) {
+        return {bytes.size(), std::hash<std::string_view>{}(bytes)};
+    }
+    bool find(const Key& key, std::optional<PdfText>& text) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_texts.find(key);
+        if (it == m_texts.end())
+            return false;
+        text = it->second;
+        return true;
+    }
+    void add(const Key& key, const std::optional<PdfText>& text) {
+        std::lock_guard lock(m_mutex);
+        m_texts.emplace(key, text);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<Key, std::optional<PdfText>> m_texts;
+};
+
+std::shared_ptr<DocumentTexts> makeDocumentTexts() {
+    return std::make_shared<DocumentTexts>();
+}
+
+namespace {
+
+void extractAll(std::vector<TextDocument>& documents, DocumentTexts* shared) {
+    std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    threads = std::min(threads, documents.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < documents.size(); i = next++) {
+            TextDocument& d = documents[i];
+            DocumentTexts::Key key = DocumentTexts::keyOf(*d.bytes);
+            if (shared != nullptr && shared->find(key, d.text))
+                continue;
+            d.text = extractPdfText(*d.bytes);
+            if (shared != nullptr)
+                shared->add(key, d.text);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+} // namespace
+
+int documentTextKind(std::string_view relativePath) {
+    std::string folder =
+        plat::upperAscii(relativePath.substr(0, relativePath.find_first_of("/\\")));
+    if (folder.rfind("SB", 0) == 0)
+        return SA_TEXT_BULLETIN;
+    if (folder.rfind("PAGES", 0) == 0)
+        return SA_TEXT_MANUAL;
+    if (folder.rfind("SECONN", 0) == 0)
+        return SA_TEXT_CONNECTIONS;
+    if (folder == "WAVEPICT")
+        return SA_TEXT_WAVEFORM;
+    return SA_TEXT_OTHER;
+}
 
 std::string documentPath(DocumentKind kind, std::string_view key, int disc, int language) {
     std::string number = disc != 0 ? std::to_string(disc) : "";
@@ -143,6 +231,9 @@ struct DiscBuilder::Impl {
     std::vector<BlobDef> blobs;
     std::map<std::string, std::string> files;           // path -> bytes, in byte order of the path
     std::map<std::string, std::string> fileNamesFolded; // folded path -> path
+    std::map<std::string, DocumentText> about;          // path -> what the index tells of it
+    std::vector<TextDocument> textDocuments;            // the PDF files, by path
+    std::shared_ptr<DocumentTexts> texts;               // shared with other builders, or none
     std::string error;
 
     void fail(std::string message) {
@@ -172,6 +263,8 @@ struct DiscBuilder::Impl {
     void sortTables();
     bool writeDatabase(const std::string& path, std::string& message);
     bool writeIndex(sql::Connection& db, long long tno, const IndexDef& x, std::string& message);
+    void extractTexts();
+    bool writeTextIndex(sql::Connection& db);
 };
 
 DiscBuilder::DiscBuilder(DiscInfo info) : m_impl(new Impl) {
@@ -298,6 +391,11 @@ void DiscBuilder::addIndexTerm(std::string_view index, std::string_view term, Re
 }
 
 void DiscBuilder::addFile(std::string_view relativePath, std::span<const std::uint8_t> bytes) {
+    addFile(relativePath, bytes, DocumentText{documentTextKind(relativePath), {}, {}});
+}
+
+void DiscBuilder::addFile(std::string_view relativePath, std::span<const std::uint8_t> bytes,
+                          DocumentText about) {
     std::optional<std::string> path = safeRelativePath(relativePath);
     if (!path) {
         m_impl->fail("document name \"" + std::string(relativePath) +
@@ -314,8 +412,83 @@ void DiscBuilder::addFile(std::string_view relativePath, std::span<const std::ui
         m_impl->fail("document \"" + *path + "\" is given twice (as \"" + it->second + "\")");
         return;
     }
+    if ((about.kind & SA_TEXT_ALL) == 0 || (about.kind & (about.kind - 1)) != 0) {
+        m_impl->fail("document \"" + *path + "\" has no kind or more than one");
+        return;
+    }
     m_impl->files.emplace(*path,
                           std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    m_impl->about.emplace(*path, std::move(about));
+}
+
+void DiscBuilder::shareTexts(std::shared_ptr<DocumentTexts> texts) {
+    m_impl->texts = std::move(texts);
+}
+
+void DiscBuilder::Impl::extractTexts() {
+    textDocuments.clear();
+    for (const auto& [path, bytes] : files)
+        if (bytes.compare(0, 5, "%PDF-") == 0)
+            textDocuments.push_back(TextDocument{&path, &bytes, about.at(path), std::nullopt});
+    extractAll(textDocuments, texts.get());
+}
+
+// The full-text index: documents and pages numbered from 1 in the order of the files' names,
+// then the index merged into one segment (the smallest and quickest form, and the same bytes
+// from the same input).
+bool DiscBuilder::Impl::writeTextIndex(sql::Connection& db) {
+    if (!db.exec("CREATE TABLE kordata_text_docs(doc INTEGER PRIMARY KEY, file TEXT NOT NULL,"
+                 " kind INTEGER NOT NULL, title TEXT NOT NULL, pages INTEGER NOT NULL)") ||
+        !db.exec("CREATE TABLE kordata_text_models(model TEXT NOT NULL, doc INTEGER NOT NULL,"
+                 " PRIMARY KEY(model, doc)) WITHOUT ROWID") ||
+        !db.exec(std::string("CREATE VIRTUAL TABLE kordata_text USING fts5(body, doc UNINDEXED,"
+                             " page UNINDEXED, tokenize='") +
+                 schema::TEXT_TOKENIZER + "')"))
+        return false;
+    sql::Statement insertDoc(db.handle(), "INSERT INTO kordata_text_docs VALUES(?,?,?,?,?)");
+    sql::Statement insertModel(db.handle(), "INSERT INTO kordata_text_models VALUES(?,?)");
+    sql::Statement insertPage(db.handle(),
+                              "INSERT INTO kordata_text(rowid, body, doc, page) VALUES(?,?,?,?)");
+    std::int64_t doc = 0, rows = 0;
+    for (const TextDocument& d : textDocuments) {
+        if (!d.text)
+            continue;
+        ++doc;
+        std::string title = !d.about.title.empty() ? utf8FromCp1252(d.about.title) : d.text->title;
+        if (!insertDoc.bind(1, doc)
+                 .bindText(2, *d.path)
+                 .bind(3, static_cast<std::int64_t>(d.about.kind))
+                 .bindText(4, title)
+                 .bind(5, static_cast<std::int64_t>(d.text->pages.size()))
+                 .run())
+            return false;
+        std::vector<std::string> models;
+        for (const std::string& m : d.about.models)
+            models.push_back(foldKey(m));
+        std::sort(models.begin(), models.end());
+        models.erase(std::unique(models.begin(), models.end()), models.end());
+        for (const std::string& m : models)
+            if (!insertModel.bindText(1, m).bind(2, doc).run())
+                return false;
+        for (std::size_t page = 0; page < d.text->pages.size(); ++page) {
+            const std::string& body = d.text->pages[page];
+            if (body.find_first_not_of(' ') == std::string::npos)
+                continue;
+            if (!insertPage.bind(1, ++rows)
+                     .bindText(2, body)
+                     .bind(3, doc)
+                     .bind(4, static_cast<std::int64_t>(page + 1))
+                     .run())
+                return false;
+        }
+    }
+    sql::Statement meta(db.handle(), "INSERT INTO kordata_meta VALUES(?, ?)");
+    return db.exec("INSERT INTO kordata_text(kordata_text) VALUES('optimize')") &&
+           meta.bindText(1, "text_version")
+               .bindText(2, std::to_string(schema::TEXT_VERSION))
+               .run() &&
+           meta.bindText(1, "text_documents").bindText(2, std::to_string(doc)).run() &&
+           meta.bindText(1, "text_pages").bindText(2, std::to_string(rows)).run();
 }
 
 bool DiscBuilder::Impl::validate() {
@@ -571,7 +744,7 @@ bool DiscBuilder::Impl::writeDatabase(const std::string& path, std::string& mess
                  .bind(4, std::string_view(b->bytes))
                  .run())
             return failed();
-    if (!db.exec("COMMIT"))
+    if (!writeTextIndex(db) || !db.exec("COMMIT"))
         return failed();
     return true;
 }
@@ -587,6 +760,7 @@ bool DiscBuilder::write(const std::string& directory, std::string& error) {
         return false;
     }
     m.sortTables();
+    m.extractTexts();
 
     // The database is written beside its final name and renamed over it when complete, so a
     // failed build never leaves a half-written KORDATA.DB.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,25 @@ struct RecordRef {
 enum class DocumentKind { BULLETIN, PAGES, CONNECTIONS, WAVEFORM };
 std::string documentPath(DocumentKind kind, std::string_view key, int disc, int language = 0);
 
+// What the full-text index tells of a document file: its kind (one SA_TEXT_ bit of
+// kordata.h), its title (CP-1252; empty: the title the PDF file gives, if any) and the models
+// it is for (none: it is for no model in particular, and a search for a model leaves it out).
+struct DocumentText {
+    int kind = 0;
+    std::string title;
+    std::vector<std::string> models;
+};
+
+// The kind a document file's folder gives it: SB... bulletins, PAGES... page documents,
+// SECONN... connection documents, WAVEPICT waveform pictures, anything else other.
+int documentTextKind(std::string_view relativePath);
+
+// The text of the PDF files builders have read, by the files' bytes, so that the builders of
+// the discs of one set read a document that several discs hold once. Thread-safe; share it
+// among the builders with DiscBuilder::shareTexts.
+class DocumentTexts;
+std::shared_ptr<DocumentTexts> makeDocumentTexts();
+
 class DiscBuilder {
 public:
     explicit DiscBuilder(DiscInfo info);
@@ -76,8 +96,17 @@ public:
     // A term of an index that selects record (a record of the index's target table).
     void addIndexTerm(std::string_view index, std::string_view term, RecordRef record);
 
-    // A document file at a relative name (folders separated by '/' or '\').
+    // A document file at a relative name (folders separated by '/' or '\'). The text of
+    // every page of a file that is a PDF goes into the disc's full-text index, in the order of
+    // the files' names; a file that cannot be read as one is left out of it. Without about,
+    // the file's kind is its folder's (documentTextKind).
     void addFile(std::string_view relativePath, std::span<const std::uint8_t> bytes);
+    void addFile(std::string_view relativePath, std::span<const std::uint8_t> bytes,
+                 DocumentText about);
+
+    // Reads the text of its documents through texts (what another builder read is taken from
+    // there, what this one reads is put there).
+    void shareTexts(std::shared_ptr<DocumentTexts> texts);
 
     // Writes the disc into directory (created when missing; an existing KORDATA.DB is
     // replaced). False with a message in error when anything could not be written or a

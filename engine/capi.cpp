@@ -208,4 +208,10 @@ KORDATA_API int SA_GetCDListEntry(int h, int index, void* entry) {
     return withSession(h, [&](Session& s) { return s.cdListEntry(index, entry); });
 }
 
+KORDATA_API int SA_FindText(int h, const char* query, int kindMask, const char* model,
+                            SA_TEXTHIT* hits, int maxHits, int* count) {
+    return withSession(
+        h, [&](Session& s) { return s.findText(query, kindMask, model, hits, maxHits, count); });
+}
+
 } // extern "C"

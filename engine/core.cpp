@@ -5,6 +5,7 @@
 #include "engine/keyorder.h"
 #include "engine/kordata.h"
 #include "engine/termchunk.h"
+#include "engine/textindex.h"
 #include "plat/paths.h"
 #include "plat/util.h"
 
@@ -39,6 +40,8 @@ struct EngineCore::Disc {
     std::string root;
     InfoFile info;
     std::shared_ptr<DiscStore> store;
+    std::unique_ptr<TextIndex> text; // none on a disc written without one
+    int number = -1;                 // the lowest disc number it serves
 };
 
 struct EngineCore::Route {
@@ -109,10 +112,17 @@ EngineCore::EngineCore(const std::vector<FoundDirectory>& directories) : m_memo(
         std::shared_ptr<DiscStore> store = DiscStore::open(*db, error);
         if (!store)
             continue;
+        // The text index is part of the one write of the file: when it disagrees with its
+        // counts, the file is as damaged as when a table does.
+        TextIndex::Found text = TextIndex::Found::ABSENT;
+        std::unique_ptr<TextIndex> textIndex = TextIndex::open(*db, text, error);
+        if (text == TextIndex::Found::DAMAGED)
+            continue;
         auto disc = std::make_unique<Disc>();
         disc->root = dir.root;
         disc->info = dir.info;
         disc->store = std::move(store);
+        disc->text = std::move(textIndex);
         std::size_t index = m_discs.size();
         bool used = false;
         for (int number : dir.info.discs) {
@@ -130,8 +140,10 @@ EngineCore::EngineCore(const std::vector<FoundDirectory>& directories) : m_memo(
     // A directory may have lost every number to newer ones later on; it then serves nothing.
     const Disc* best = nullptr;
     for (const auto& [number, index] : chosen) {
-        const Disc& disc = *m_discs[index];
+        Disc& disc = *m_discs[index];
         m_summary.entries.push_back(DiscEntry{number, disc.root});
+        if (disc.number < 0)
+            disc.number = number;
         if (best == nullptr || disc.info.release > best->info.release)
             best = &disc;
         for (const StoredTable& t : disc.store->tables()) {
@@ -448,6 +460,50 @@ EngineCore::Result EngineCore::evaluateNode(const StepSpec& step, int depth) {
 
 EngineCore::Result EngineCore::evaluate(const StepSpec& step) {
     return evaluateNode(step, 0);
+}
+
+int EngineCore::findText(const TextQuery& query, std::vector<TextHit>& hits) {
+    hits.clear();
+    if (query.maxHits <= 0)
+        return SA_ERR_ARGUMENT;
+    TextQuery bounded = query;
+    bounded.maxHits = std::min<std::int32_t>(query.maxHits, SA_TEXT_MAX_HITS);
+    std::string expression;
+    if (int rc = matchExpression(query.query, expression); rc < 0)
+        return rc;
+    if (expression.empty())
+        return 0;
+    std::vector<TextHit> found;
+    std::vector<std::int64_t> rows;
+    std::vector<TextIndex*> from; // the index of each hit found
+    for (const auto& disc : m_discs) {
+        if (!disc->text || disc->number < 0)
+            continue;
+        if (int rc = disc->text->find(expression, bounded, disc->number, found, rows); rc < 0)
+            return rc;
+        from.resize(found.size(), disc->text.get());
+    }
+    std::vector<std::size_t> kept = mergeTextHits(found, static_cast<std::size_t>(bounded.maxHits));
+    // The snippets of the hits kept, each disc's in one go.
+    for (const auto& disc : m_discs) {
+        std::vector<std::size_t> mine;
+        std::vector<std::int64_t> mineRows;
+        for (std::size_t i : kept)
+            if (from[i] == disc->text.get() && disc->text) {
+                mine.push_back(i);
+                mineRows.push_back(rows[i]);
+            }
+        if (mine.empty())
+            continue;
+        std::vector<std::string> snippets;
+        if (int rc = disc->text->snippets(expression, mineRows, snippets); rc < 0)
+            return rc;
+        for (std::size_t k = 0; k < mine.size(); ++k)
+            found[mine[k]].snippet = std::move(snippets[k]);
+    }
+    for (std::size_t i : kept)
+        hits.push_back(std::move(found[i]));
+    return 0;
 }
 
 std::int64_t EngineCore::count(const StepSpec& step) {

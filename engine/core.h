@@ -60,6 +60,10 @@ public:
     int readFrom(const Result& result, std::span<const FieldRead> reads, std::uint8_t* out,
                  std::int32_t* lengths);
 
+    // The pages of the discs' documents that match a query (Transport::findText): each disc
+    // with a text index gives its best, and the best of all are kept, one of each page.
+    int findText(const TextQuery& query, std::vector<TextHit>& hits);
+
     // Bytes held by memoised results (for the benchmark's memory figures).
     std::size_t memoBytes() const;
 

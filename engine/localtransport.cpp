@@ -51,4 +51,8 @@ int LocalTransport::read(const StepSpec& step, std::span<const FieldRead> reads,
     return core()->read(step, reads, out, lengths);
 }
 
+int LocalTransport::findText(const TextQuery& query, std::vector<TextHit>& hits) {
+    return core()->findText(query, hits);
+}
+
 } // namespace kordata

@@ -32,6 +32,7 @@ public:
     std::int64_t position(const StepSpec& step, std::string_view key) override;
     int read(const StepSpec& step, std::span<const FieldRead> reads, std::uint8_t* out,
              std::int32_t* lengths) override;
+    int findText(const TextQuery& query, std::vector<TextHit>& hits) override;
 
     std::shared_ptr<EngineCore> core() const;
 

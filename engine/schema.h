@@ -24,6 +24,20 @@
 //                                        (recordblock.h); no row for an index without terms
 //   kordata_blobs(tno, field, pos, data) primary key (tno, field, pos)
 //
+// The full-text index of the disc's documents (textindex.h), where the disc has one; its
+// kordata_meta keys are text_version = TEXT_VERSION, text_documents and text_pages (the rows
+// of the two tables below, numbered from 1):
+//   kordata_text_docs(doc INTEGER PRIMARY KEY, file, kind, title, pages)
+//                                        one row per document file: its name relative to the
+//                                        root ('/' between folders), its SA_TEXT_ kind bit, its
+//                                        title (UTF-8, may be empty) and its page count
+//   kordata_text_models(model, doc) primary key (model, doc) without rowid
+//                                        the models a document is for (folded, as keys are)
+//   kordata_text USING fts5(body, doc UNINDEXED, page UNINDEXED)
+//                                        one row per page that has text (UTF-8, control
+//                                        characters made blanks), page counted from 1; rows in
+//                                        the order of their documents, then of their pages
+//
 // Version 1 kept one record a row, with its key as a blob: r<tno>(pos INTEGER PRIMARY KEY, k
 // BLOB, rec BLOB) and an index r<tno>_k on k; it kept each chunk's first term in its row,
 // x<tno>(cno, first, data) with an index x<tno>_first on first, and cut term chunks after
@@ -71,5 +85,9 @@ inline std::string termTable(long long tno) {
 }
 
 enum Kind { TABLE = 0, INDEX = 1 };
+
+inline constexpr int TEXT_VERSION = 1;
+// Words are folded to lower case without accents; the tokenizer is part of the format.
+inline constexpr const char* TEXT_TOKENIZER = "unicode61 remove_diacritics 2";
 
 } // namespace kordata::schema

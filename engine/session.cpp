@@ -484,4 +484,59 @@ int Session::cdListEntry(int index, void* entry) {
     return 0;
 }
 
+namespace {
+
+// A snippet cut to its field: a word whose end mark would be cut off loses its begin mark too,
+// so that marks always come in pairs.
+void copySnippet(char (&out)[256], std::string_view snippet) {
+    std::string_view kept = snippet.substr(0, sizeof out - 1);
+    std::size_t begin = kept.rfind(SA_TEXT_MARK_BEGIN);
+    std::size_t end = kept.rfind(SA_TEXT_MARK_END);
+    std::string text(kept);
+    if (begin != std::string_view::npos && (end == std::string_view::npos || end < begin))
+        text.erase(begin, 1);
+    plat::copyField(out, text);
+}
+
+} // namespace
+
+int Session::findText(const char* query, int kindMask, const char* model, SA_TEXTHIT* hits,
+                      int maxHits, int* count) {
+    if (count != nullptr)
+        *count = 0;
+    if (query == nullptr || hits == nullptr || count == nullptr || maxHits < 1 ||
+        (kindMask & ~SA_TEXT_ALL) != 0)
+        return SA_ERR_ARGUMENT;
+    constexpr std::size_t MAX_MODEL = 255;
+    std::size_t length = ::strnlen(query, SA_TEXT_MAX_QUERY + 1);
+    if (length > SA_TEXT_MAX_QUERY)
+        return SA_ERR_LIMIT;
+    std::size_t modelLength = model != nullptr ? ::strnlen(model, MAX_MODEL + 1) : 0;
+    if (modelLength > MAX_MODEL)
+        return SA_ERR_ARGUMENT;
+    TextQuery q;
+    q.query.assign(query, length);
+    q.kindMask = kindMask;
+    if (model != nullptr)
+        q.model.assign(model, modelLength);
+    q.maxHits = std::min(maxHits, SA_TEXT_MAX_HITS);
+    std::vector<TextHit> found;
+    int rc = m_transport->findText(q, found);
+    if (rc < 0)
+        return rc;
+    std::size_t n = std::min(found.size(), static_cast<std::size_t>(q.maxHits));
+    for (std::size_t i = 0; i < n; ++i) {
+        SA_TEXTHIT& out = hits[i];
+        std::memset(&out, 0, sizeof out);
+        out.disc = found[i].disc;
+        out.kind = found[i].kind;
+        out.page = found[i].page;
+        plat::copyField(out.file, found[i].file);
+        plat::copyField(out.title, found[i].title);
+        copySnippet(out.snippet, found[i].snippet);
+    }
+    *count = static_cast<int>(n);
+    return 0;
+}
+
 } // namespace kordata

@@ -51,6 +51,8 @@ public:
     int notifyConfigChange();
     int cdDescription(void* description);
     int cdListEntry(int index, void* entry);
+    int findText(const char* query, int kindMask, const char* model, SA_TEXTHIT* hits, int maxHits,
+                 int* count);
 
     Transport& transport() { return *m_transport; }
 

@@ -77,6 +77,10 @@ std::int64_t Statement::integer(int column) const {
     return sqlite3_column_int64(m_stmt, column);
 }
 
+double Statement::real(int column) const {
+    return sqlite3_column_double(m_stmt, column);
+}
+
 std::string_view Statement::blob(int column) const {
     const void* data = sqlite3_column_blob(m_stmt, column);
     int size = sqlite3_column_bytes(m_stmt, column);

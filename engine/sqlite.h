@@ -40,6 +40,7 @@ public:
     void reset();
 
     std::int64_t integer(int column) const;
+    double real(int column) const;
     std::string_view blob(int column) const; // valid until the next step or reset
     bool isNull(int column) const;
 

@@ -49,6 +49,26 @@ struct FieldRead {
     std::int32_t length = 0;
 };
 
+// A full-text search (SA_FindText): the query as the user typed it, the kinds wanted (SA_TEXT_
+// bits, 0 every kind), the model (empty: every document) and the most hits wanted.
+struct TextQuery {
+    std::string query;
+    std::int32_t kindMask = 0;
+    std::string model;
+    std::int32_t maxHits = 0;
+};
+
+// One page found: texts in CP-1252; the snippet marks its words as kordata.h says.
+struct TextHit {
+    std::int32_t disc = 0; // 0-based
+    std::int32_t kind = 0; // one SA_TEXT_ bit
+    std::int32_t page = 0; // 1-based
+    std::string file;      // relative to the disc's root, '/' between folders
+    std::string title;
+    std::string snippet;
+    double score = 0; // lower is better (bm25 as SQLite gives it)
+};
+
 class Transport {
 public:
     virtual ~Transport() = default;
@@ -66,6 +86,9 @@ public:
     // lengths[i] receives the bytes of slot i that hold data. 0 or a negative error.
     virtual int read(const StepSpec& step, std::span<const FieldRead> reads, std::uint8_t* out,
                      std::int32_t* lengths) = 0;
+    // The pages that match the query, best first, at most query.maxHits. 0 or a negative
+    // error.
+    virtual int findText(const TextQuery& query, std::vector<TextHit>& hits) = 0;
 };
 
 } // namespace kordata

@@ -1,5 +1,7 @@
 #include "engine/wire.h"
 
+#include "engine/kordata.h"
+
 #include <cstring>
 
 namespace kordata::wire {
@@ -208,6 +210,72 @@ std::string encodeNumber(std::int64_t value) {
 bool decodeNumber(std::string_view in, std::int64_t& value) {
     Reader r(in);
     return r.i64(value) && r.atEnd();
+}
+
+// ---- text ----
+
+std::string encodeTextRequest(const TextQuery& query) {
+    std::string out;
+    Writer w(out);
+    w.text(query.query);
+    w.i32(query.kindMask);
+    w.text(query.model);
+    w.i32(query.maxHits);
+    return out;
+}
+
+bool decodeTextRequest(std::string_view in, TextQuery& query) {
+    Reader r(in);
+    return r.text(query.query, SA_TEXT_MAX_QUERY) && r.i32(query.kindMask) &&
+           r.text(query.model, MAX_TEXT_MODEL) && r.i32(query.maxHits) && r.atEnd() &&
+           (query.kindMask & ~SA_TEXT_ALL) == 0 && query.maxHits >= 1 &&
+           query.maxHits <= SA_TEXT_MAX_HITS;
+}
+
+std::string encodeTextReply(std::int32_t result, const std::vector<TextHit>& hits) {
+    std::string out;
+    Writer w(out);
+    w.i32(result);
+    if (result < 0)
+        return out;
+    w.u32(static_cast<std::uint32_t>(hits.size()));
+    for (const TextHit& h : hits) {
+        w.i32(h.disc);
+        w.i32(h.kind);
+        w.i32(h.page);
+        std::int64_t score = 0;
+        static_assert(sizeof score == sizeof h.score);
+        std::memcpy(&score, &h.score, sizeof score);
+        w.i64(score);
+        w.text(h.file);
+        w.text(h.title);
+        w.text(h.snippet);
+    }
+    return out;
+}
+
+bool decodeTextReply(std::string_view in, std::int32_t maxHits, std::int32_t& result,
+                     std::vector<TextHit>& hits) {
+    Reader r(in);
+    hits.clear();
+    std::uint32_t n = 0;
+    if (!r.i32(result))
+        return false;
+    if (result < 0)
+        return r.atEnd();
+    if (result != 0 || !r.u32(n) || maxHits < 0 || n > static_cast<std::uint32_t>(maxHits))
+        return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        TextHit h;
+        std::int64_t score = 0;
+        if (!r.i32(h.disc) || !r.i32(h.kind) || !r.i32(h.page) || !r.i64(score) ||
+            !r.text(h.file, MAX_HIT_TEXT) || !r.text(h.title, MAX_HIT_TEXT) ||
+            !r.text(h.snippet, MAX_HIT_TEXT) || h.disc < 0 || h.disc > 15 || h.page < 1)
+            return false;
+        std::memcpy(&h.score, &score, sizeof score);
+        hits.push_back(std::move(h));
+    }
+    return r.atEnd();
 }
 
 // ---- position ----

@@ -29,6 +29,7 @@ inline constexpr const char* PATH_COUNT = "/v1/count";         // POST: step
 inline constexpr const char* PATH_POSITION = "/v1/position";   // POST: PositionRequest
 inline constexpr const char* PATH_READ = "/v1/read";           // POST: ReadRequest
 inline constexpr const char* PATH_DOCUMENT = "/v1/document";   // GET ?name=:1:<disc>:<path>
+inline constexpr const char* PATH_TEXT = "/v1/text";           // POST: TextQuery
 
 // Limits both sides hold to.
 inline constexpr std::size_t MAX_REQUEST_BYTES = 2u << 20; // a request body
@@ -123,6 +124,17 @@ std::string encodeReadReply(std::span<const std::int32_t> lengths,
 std::string encodeReadFailure(int result);
 // Checks the reply against the request: as many slots, each no longer than asked.
 bool decodeReadReply(std::string_view in, std::span<const FieldRead> reads, ReadReply& reply);
+
+// POST /v1/text: a full-text search. The query is held to SA_TEXT_MAX_QUERY bytes, the
+// model to MAX_TEXT_MODEL, the kinds to SA_TEXT_ALL, the hits to 1 ... SA_TEXT_MAX_HITS.
+// The reply is the result and, on success, the hits, no more than were asked for.
+inline constexpr std::size_t MAX_TEXT_MODEL = 255;
+inline constexpr std::size_t MAX_HIT_TEXT = 4096; // a file, title or snippet of a hit
+std::string encodeTextRequest(const TextQuery& query);
+bool decodeTextRequest(std::string_view in, TextQuery& query);
+std::string encodeTextReply(std::int32_t result, const std::vector<TextHit>& hits);
+bool decodeTextReply(std::string_view in, std::int32_t maxHits, std::int32_t& result,
+                     std::vector<TextHit>& hits);
 
 // The data of a slot without its trailing zero bytes.
 std::string_view trimZeros(const std::uint8_t* slot, std::size_t length);

@@ -241,6 +241,18 @@ std::int64_t RemoteTransport::knownCount(const StepSpec& step, const Snapshot& s
     return 0;
 }
 
+int RemoteTransport::findText(const TextQuery& query, std::vector<TextHit>& hits) {
+    hits.clear();
+    std::string body = wire::encodeTextRequest(query), reply;
+    int rc = call(wire::PATH_TEXT, &body, reply);
+    if (rc < 0)
+        return rc;
+    std::int32_t result = 0;
+    if (!wire::decodeTextReply(reply, query.maxHits, result, hits))
+        return SA_ERR_REMOTE;
+    return result;
+}
+
 std::int64_t RemoteTransport::count(const StepSpec& step) {
     std::shared_ptr<const Snapshot> s = snapshot();
     if (!s)

@@ -148,7 +148,7 @@ void serveDocument(DataService& service, const HttpRequest& req, HttpResponse& r
     res.source = fileBody(file.release(), offset, length);
 }
 
-// count, position and read: the body of a POST, or the parameter q of a GET.
+// count, position, read and text: the body of a POST, or the parameter q of a GET.
 void serveQuery(const HttpRequest& req, HttpResponse& res,
                 const std::function<Reply(std::string_view)>& answer) {
     if (req.method == "POST") {
@@ -205,6 +205,9 @@ void route(DataService& service, const HttpRequest& req, HttpResponse& res) {
         if (allow({"GET", "POST"}))
             serveQuery(req, res,
                        [&](std::string_view b) { return service.read(b, !req.memoryTight); });
+    } else if (path == wire::PATH_TEXT) {
+        if (allow({"GET", "POST"}))
+            serveQuery(req, res, [&](std::string_view b) { return service.findText(b); });
     } else if (path == wire::PATH_RESCAN) {
         if (allow({"POST"})) {
             // Answered once the discs were looked for; the connection waits without a worker.

@@ -233,6 +233,17 @@ Reply DataService::position(std::string_view body) {
     return answer;
 }
 
+Reply DataService::findText(std::string_view body) {
+    ++m_requests;
+    TextQuery query;
+    if (!wire::decodeTextRequest(body, query))
+        return badRequest();
+    WorkDeadline deadline(m_options.requestTime);
+    std::vector<TextHit> hits;
+    int rc = m_transport->core()->findText(query, hits);
+    return Reply{200, wire::encodeTextReply(rc, hits)};
+}
+
 Reply DataService::read(std::string_view body, bool mayBeLarge) {
     ++m_requests;
     wire::ReadRequest request;

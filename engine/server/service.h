@@ -62,6 +62,8 @@ public:
     // data are read again, a piece at a time, as the client takes them. Unless mayBeLarge,
     // such a reply is not made now (Reply::later).
     Reply read(std::string_view body, bool mayBeLarge = true);
+    // A full-text search (wire.h's text request), under the request's time limit.
+    Reply findText(std::string_view body);
     // A small JSON object: status, discs, tables and the data requests answered so far.
     std::string health();
 

@@ -35,6 +35,7 @@ TEST(CommandRules, ConditionsOnTheProduct) {
         {4016, flags({9}), false},     {4017, flags({9}), true},
         {4020, flags({}, true), true}, {4020, flags({0, 15}), false},
         {5002, flags({}), true},       {6001, flags({0, 15}, true), false},
+        {4030, flags({}), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cmdrules::ProductAllows(c.command, c.product), c.allowed)
@@ -49,6 +50,7 @@ TEST(CommandRules, TargetPages) {
         {4007, T::Shopping},      {4008, T::ProductInfo},   {4009, T::Service},
         {4010, T::None},          {4011, T::None},          {4012, T::Troubleshooting},
         {4017, T::ProductInfo},   {4020, T::None},          {5002, T::NoteSearch},
+        {4030, T::FindDocuments},
     };
     for (auto [command, target] : cases)
         EXPECT_EQ(cmdrules::TargetOf(command), target) << command;

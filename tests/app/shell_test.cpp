@@ -2,6 +2,9 @@
 // and its enabling rules, documents, going to annotated elements, help, restart and shutdown.
 #include "shell_fixture.h"
 
+#include "pages/finddocs/finddocs.h"
+#include "pages/finddocs/textsearch.h"
+
 #include "app/ctrlbar.h"
 #include "app/mainframe.h"
 #include "app/titleband.h"
@@ -12,6 +15,8 @@
 #include "fw/msgbox.h"
 #include "fw/propsheet.h"
 #include "notes/notetree.h"
+#include "pages/finddocs/finddocs.h"
+#include "pages/finddocs/textsearch.h"
 #include "pages/localdlg.h"
 #include "pages/notes/notesearch.h"
 #include "pages/parts/prtmsdlg.h"
@@ -469,6 +474,24 @@ TEST_F(ShellTest, HelpOpensTheCurrentDiscsFileOrBeeps) {
     app.Send(6001);
     DeliverDeletes();
     EXPECT_EQ(app.lastViewer, nullptr);
+}
+
+TEST_F(ShellTest, FindInDocumentsIsAPageOfItsOwnAndOpensAHitOnItsDisc) {
+    WriteUser();
+    TestApp& app = StartApp();
+    app.Highlight("P-ALL");
+    app.Send(CM_FIND_DOCUMENTS);
+    EXPECT_EQ(app.CurrentPage(), app.m_pages.findDocuments.get());
+    EXPECT_FALSE(app.Enabled(CM_FIND_DOCUMENTS)) << "the page shown already";
+
+    SA_TEXTHIT hit{};
+    hit.disc = 1;
+    hit.kind = SA_TEXT_MANUAL;
+    hit.page = 3;
+    plat::copyField(hit.file, "PAGES2/DISCTWO.PDF");
+    ASSERT_TRUE(app.OpenDocumentFinding(textsearch::TDocRefTextHit(hit), "Disc two", 3, "word"));
+    EXPECT_EQ(app.opened, std::vector<std::string>{Discs()[1] + "/PAGES2/DISCTWO.PDF"});
+    EXPECT_EQ(app.CurrentPage(), app.lastViewer.data());
 }
 
 // Every kind of annotated item leads to its page with the item's key: the document kinds at

@@ -112,6 +112,26 @@ TEST_F(CompoundViewer, AGoToBeforeTheDocumentIsOpenWaitsForIt) {
     EXPECT_EQ(ShownPage(), 2);
 }
 
+TEST_F(CompoundViewer, AFindAskedBeforeTheDocumentIsOpenMarksItsHitsOnThePageGoneTo) {
+    TCompoundViewer& viewer = Make(false);
+    viewer.GoTo(9, 0, nullptr);
+    viewer.Find("Page9");
+    EXPECT_EQ(View(), nullptr) << "nothing is shown before the viewer is";
+    Show();
+    ASSERT_NE(View(), nullptr);
+    WaitIdle(*View());
+    EXPECT_TRUE(View()->FindOpen());
+    EXPECT_EQ(View()->Area().HitCount(), 1);
+    EXPECT_EQ(ShownPage(), 8);
+    // Once open, a find is carried out at once; an empty one changes nothing.
+    viewer.Find("");
+    EXPECT_EQ(View()->Area().HitCount(), 1);
+    viewer.GoTo(20, 0, nullptr);
+    viewer.Find("Page2");
+    WaitIdle(*View());
+    EXPECT_GE(View()->Area().HitCount(), 1);
+}
+
 TEST_F(CompoundViewer, ALocationKeptForLaterIsBoundedAndMarkedWhenOpened) {
     TCompoundViewer& viewer = Make(false);
     viewer.GoTo(5, ':', "72,72,200,100,595,842");

@@ -32,6 +32,7 @@ struct KordataLib {
     KORDATA_ENTRY(SA_NotifyAPICDConfigChange)
     KORDATA_ENTRY(SA_GetCDDescription)
     KORDATA_ENTRY(SA_GetCDListEntry)
+    KORDATA_ENTRY(SA_FindText)
 #undef KORDATA_ENTRY
 
     // The library, loaded once for the test program; the test fails when it cannot be. It
@@ -71,6 +72,7 @@ private:
         KORDATA_RESOLVE(SA_NotifyAPICDConfigChange)
         KORDATA_RESOLVE(SA_GetCDDescription)
         KORDATA_RESOLVE(SA_GetCDListEntry)
+        KORDATA_RESOLVE(SA_FindText)
 #undef KORDATA_RESOLVE
         return k;
     }

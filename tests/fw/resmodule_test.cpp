@@ -65,7 +65,7 @@ TEST_F(ResourceTest, MenusKeepItemsSeparatorsAndCommands) {
 
 TEST_F(ResourceTest, AcceleratorTable) {
     auto table = fw::ResourceModule::application().accelerators(100);
-    ASSERT_EQ(table.size(), 10u);
+    ASSERT_EQ(table.size(), 11u);
     EXPECT_EQ(table[0].command, 24323);
     EXPECT_EQ(fw::keySequence(table[0]), QKeySequence(Qt::CTRL | Qt::Key_Insert));
     EXPECT_EQ(fw::keySequence(table[1]), QKeySequence(Qt::SHIFT | Qt::Key_Insert));

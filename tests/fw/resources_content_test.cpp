@@ -193,6 +193,7 @@ const std::vector<MenuCase>& menuCases() {
         {110,
          {{"Help...\tF1", 2001},
           {"Miscellaneous Info...", 2010},
+          {"Find in Documents...\tCtrl+Shift+F", 4030},
           {"System Setup...", 5001},
           kSep,
           kCancel}},
@@ -260,6 +261,7 @@ TEST(ResourceContent, AcceleratorTableOfTheFrame) {
         {QKeySequence(Qt::Key_F7), 4010},
         {QKeySequence(Qt::Key_F8), 4021},
         {QKeySequence(Qt::Key_F12), 4001},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), 4030},
     };
     std::vector<fw::Accelerator> table = res().accelerators(100);
     ASSERT_EQ(table.size(), std::size(keys));

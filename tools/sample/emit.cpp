@@ -5,6 +5,7 @@
 #include "tools/sample/emit.h"
 
 #include "engine/builder.h"
+#include "engine/kordata.h"
 #include "tools/sample/text.h"
 
 #include <array>
@@ -134,12 +135,26 @@ public:
         m_builder.addIndexTerm(index, term, r);
     }
     void file(const std::string& path, const std::string& key) {
+        file(path, key, kordata::DocumentText{kordata::documentTextKind(path), {}, {}});
+    }
+    // A document with what the full-text index tells of it.
+    void file(const std::string& path, const std::string& key, kordata::DocumentText about) {
         auto it = m_files.find(key);
         if (it != m_files.end())
-            m_builder.addFile(path, bytesOf(it->second));
+            m_builder.addFile(path, bytesOf(it->second), std::move(about));
+    }
+    kordata::DocumentText about(int kind, const std::string& title, const Family* family) const {
+        kordata::DocumentText t{kind, title, {}};
+        if (family != nullptr)
+            for (int p : family->products)
+                t.models.push_back(m_c.products[static_cast<std::size_t>(p)].model);
+        return t;
     }
     bool hasFile(const std::string& key) const { return m_files.count(key) != 0; }
     bool write(const std::string& dir, std::string& error) { return m_builder.write(dir, error); }
+    void shareTexts(std::shared_ptr<kordata::DocumentTexts> texts) {
+        m_builder.shareTexts(std::move(texts));
+    }
 
     void emitAll();
 
@@ -453,17 +468,19 @@ void Disc::documents() {
     const std::string d = std::to_string(m_disc);
     const unsigned all = (1u << DISC_COUNT) - 1;
     std::set<std::string> done;
-    auto pagesDoc = [&](const std::string& key, const std::string& fileKey, unsigned mask) {
+    auto pagesDoc = [&](const std::string& key, const std::string& fileKey, unsigned mask,
+                        kordata::DocumentText text) {
         if (!hasFile(fileKey) || !done.insert(key).second)
             return;
         pagesRecord("24", key, mask);
         if (mask & (1u << (m_disc - 1)))
-            file("PAGES" + d + "/" + pagesName(key), fileKey);
+            file("PAGES" + d + "/" + pagesName(key), fileKey, std::move(text));
     };
     for (const Family& f : m_c.families) {
         for (const Volume& v : f.volumes)
-            pagesDoc(v.ref, "SM:" + v.ref, maskOf(f.discs));
-        pagesDoc(f.instructions, "OI:" + f.instructions, maskOf(f.discs));
+            pagesDoc(v.ref, "SM:" + v.ref, maskOf(f.discs), about(SA_TEXT_MANUAL, v.title, &f));
+        pagesDoc(f.instructions, "OI:" + f.instructions, maskOf(f.discs),
+                 about(SA_TEXT_INSTRUCTIONS, "", &f));
     }
     for (const Catalogue::Manual& m : m_c.manuals)
         if (m.kind == "TECHNICAL GUIDE") {
@@ -471,10 +488,12 @@ void Disc::documents() {
             for (const Category& cat : m_c.categories)
                 if (cat.code == m.key.substr(0, 2) && cat.disc > 0)
                     disc = cat.disc;
-            pagesDoc(m.ref, "TG:" + m.ref, 1u << (disc - 1));
+            const Family* f =
+                m.family >= 0 ? &m_c.families[static_cast<std::size_t>(m.family)] : nullptr;
+            pagesDoc(m.ref, "TG:" + m.ref, 1u << (disc - 1), about(SA_TEXT_MANUAL, m.title, f));
         }
     for (const MiscDocument& m : m_c.misc)
-        pagesDoc(m.ref, "MI:" + m.ref, all);
+        pagesDoc(m.ref, "MI:" + m.ref, all, about(SA_TEXT_INSTRUCTIONS, m.title, nullptr));
 
     std::set<std::string> conns;
     for (const Product& p : m_c.products) {
@@ -485,7 +504,8 @@ void Disc::documents() {
         const unsigned mask = maskOf(f.discs);
         pagesRecord("25", p.connections, mask);
         if (mask & (1u << (m_disc - 1)))
-            file("SECONN" + d + "/" + pagesName(p.connections), "CN:" + p.connections);
+            file("SECONN" + d + "/" + pagesName(p.connections), "CN:" + p.connections,
+                 about(SA_TEXT_CONNECTIONS, "", &f));
     }
     for (const Bulletin& b : m_c.bulletins) {
         if (!b.hasDocument)
@@ -495,17 +515,20 @@ void Disc::documents() {
         if (hasFile("SB:" + name)) {
             pagesRecord("301", name, mask);
             if (mask & (1u << (m_disc - 1)))
-                file("SBE" + d + "/" + name + ".PDF", "SB:" + name);
+                file("SBE" + d + "/" + name + ".PDF", "SB:" + name,
+                     kordata::DocumentText{SA_TEXT_BULLETIN, b.title, b.models});
         }
         if (b.hasGerman && hasFile("SBG:" + name)) {
             pagesRecord("303", name, mask);
             if (mask & (1u << (m_disc - 1)))
-                file("SBG" + d + "/" + name + ".PDF", "SBG:" + name);
+                file("SBG" + d + "/" + name + ".PDF", "SBG:" + name,
+                     kordata::DocumentText{SA_TEXT_BULLETIN, b.titleDe, b.models});
         }
     }
     for (const Family& f : m_c.families)
         for (const Waveform& w : f.waveforms)
-            file("WAVEPICT/" + w.picture + ".PDF", "WP:" + w.picture);
+            file("WAVEPICT/" + w.picture + ".PDF", "WP:" + w.picture,
+                 about(SA_TEXT_WAVEFORM, "", &f));
     file("HELP/tecoraE.PDF", "HELP:tecora");
     file("HELP/miscinfE.PDF", "HELP:miscinf");
 }
@@ -523,8 +546,11 @@ void Disc::emitAll() {
 
 bool writeDiscs(const Catalogue& c, const std::map<std::string, QByteArray>& files,
                 const std::string& outDir, std::string& error) {
+    // The waveform pictures and the documents of every disc are read once for all three.
+    std::shared_ptr<kordata::DocumentTexts> texts = kordata::makeDocumentTexts();
     for (int disc = 1; disc <= DISC_COUNT; ++disc) {
         Disc d(c, files, disc);
+        d.shareTexts(texts);
         try {
             d.emitAll();
         } catch (const std::exception& e) {
