@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cstdio>
@@ -117,18 +118,29 @@ FindDocumentsDialog::FindDocumentsDialog(TPageShell& shell, QWidget* parent)
             Search();
         }
     });
+    // Enter typed in the list opens its row: the list takes it before the dialog would press
+    // its default button, Find, and search again.
+    m_list->installEventFilter(this);
     onCommand(fw::IDCANCEL, [this] { Shell().GoBack(); });
     onNotify(IDC_CELL_LIST, ui::TListViewer::DblClk, [this](const fw::Command&) {
         if (m_list->GetSelectedRow() >= 0 && !OpenRow(m_list->GetSelectedRow()))
             plat::beep();
     });
-    onNotify(IDC_COLUMN_HEADER, fw::HDN_ENDTRACK, [this](const fw::Command& c) {
-        m_list->FitColumns(static_cast<int>(c.param));
-        m_list->viewport()->update();
-    });
 }
 
 FindDocumentsDialog::~FindDocumentsDialog() = default;
+
+bool FindDocumentsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->GetSelectedRow() >= 0) {
+            if (!OpenRow(m_list->GetSelectedRow()))
+                plat::beep();
+            return true;
+        }
+    }
+    return TLocalDialog::eventFilter(watched, event);
+}
 
 void FindDocumentsDialog::setupWindow() {
     TLocalDialog::setupWindow();

@@ -60,6 +60,7 @@ public:
 
 protected:
     void setupWindow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Show(std::vector<SA_TEXTHIT> hits);

@@ -282,14 +282,16 @@ TEST_F(FindDocsPage, OpensARowAtItsPageWithTheWordToFind) {
     QApplication::processEvents();
     ASSERT_TRUE(m_page->List().hasFocus());
     m_page->List().SetSelectedRow(1);
-    fw::dispatchCommand(m_page.get(), fw::Command{fw::IDOK, 0, nullptr, 0});
+    QTest::keyClick(&m_page->List(), Qt::Key_Return);
+    QApplication::processEvents();
     EXPECT_EQ(m_shell->opened,
               (std::vector<std::string>{"PAGES2/SM00002.B1|2|SM00002B1|6|Supplement|1|supplement",
                                         "PAGES1/SM00001.A1|1|SM00001A1|6|Manual KV-1250|2|power"}));
     m_page->control(IDC_FINDDOCS_QUERY)->setFocus();
     QApplication::processEvents();
     m_page->setItemText(IDC_FINDDOCS_QUERY, "capacitor");
-    fw::dispatchCommand(m_page.get(), fw::Command{fw::IDOK, 0, nullptr, 0});
+    QTest::keyClick(m_page->control(IDC_FINDDOCS_QUERY), Qt::Key_Return);
+    QApplication::processEvents();
     EXPECT_EQ(m_page->Query(), "capacitor") << "Enter elsewhere searches";
     EXPECT_EQ(m_shell->opened.size(), 2u);
 }
