@@ -13,6 +13,7 @@
 // ~/.cache/tecora/bench, sample-scale-100) is used; when it is missing or was made before its
 // discs carried the text index, it is made anew with tecora-sample --scale 100, and the time
 // that took is printed.
+#include "bench/common/catalogue.h"
 #include "bench/engine/report.h"
 #include "bench/engine/workload.h"
 #include "engine/kordata.h"
@@ -68,45 +69,6 @@ std::vector<std::string> discsOf(const std::string& catalogue) {
             discs.push_back(entry.path().string());
     std::sort(discs.begin(), discs.end());
     return discs;
-}
-
-// The cache's catalogue, made (again) when it is missing or has no text index.
-std::string catalogueIn(const std::string& cache) {
-    const std::string done = cache + "/sample-scale-100";
-    std::vector<std::string> discs = discsOf(done);
-    if (!discs.empty() && hasTextIndex(discs.front()))
-        return done;
-    const std::string partial = done + ".partial";
-    std::error_code ec;
-    fs::remove_all(partial, ec);
-    fs::create_directories(cache, ec);
-    const std::string generator = plat::programDirectory() + "tecora-sample";
-    std::printf("making the scale-100 catalogue with its text index in %s...\n", done.c_str());
-    std::fflush(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl(generator.c_str(), generator.c_str(), "--out", partial.c_str(), "--scale", "100",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_finddocs: %s could not make the catalogue\n",
-                     generator.c_str());
-        std::exit(1);
-    }
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("made in %.1f s\n", seconds);
-    fs::remove_all(done, ec);
-    fs::rename(partial, done, ec);
-    if (ec) {
-        std::fprintf(stderr, "bench_finddocs: cannot rename %s\n", partial.c_str());
-        std::exit(1);
-    }
-    return done;
 }
 
 // The pages' texts and the PDF files of the discs, read from their text indexes.
@@ -229,7 +191,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&benchArgc, rest.data());
 
     if (catalogue.empty())
-        catalogue = catalogueIn(cache);
+        catalogue = bench::ScaleCatalogue(cache, "bench_finddocs", [](const std::string& done) {
+            std::vector<std::string> discs = discsOf(done);
+            return !discs.empty() && hasTextIndex(discs.front());
+        });
     std::vector<std::string> discs = discsOf(catalogue);
     if (discs.empty() || !loadTexts(discs)) {
         std::fprintf(stderr, "bench_finddocs: no disc with a text index in %s\n",

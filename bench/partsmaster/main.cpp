@@ -13,6 +13,7 @@
 //
 // Without --catalogue the catalogue is made once with tecora-sample --scale 100 in the cache
 // directory ($XDG_CACHE_HOME/tecora/bench or ~/.cache/tecora/bench) and used again after.
+#include "bench/common/catalogue.h"
 #include "bench/engine/report.h"
 #include "bench/engine/workload.h"
 #include "data/cursors.h"
@@ -55,40 +56,6 @@ std::unique_ptr<TDataManagerApiLocal> g_manager;
 std::vector<std::string> g_descriptionTerms; // one per own record, as the description index
 std::vector<std::string> g_numberTerms;      // one per record, as the part-number index
 std::vector<Search> g_searches;
-
-// The catalogue of the cache, made when missing; written beside it first, so that an
-// interrupted run never leaves half a catalogue to be taken for whole.
-std::string catalogueIn(const std::string& cache) {
-    const std::string done = cache + "/sample-scale-100";
-    if (fs::is_directory(done))
-        return done;
-    const std::string partial = done + ".partial";
-    std::error_code ec;
-    fs::remove_all(partial, ec);
-    fs::create_directories(cache, ec);
-    const std::string generator = plat::programDirectory() + "tecora-sample";
-    std::printf("making the scale-100 catalogue in %s (once)...\n", done.c_str());
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl(generator.c_str(), generator.c_str(), "--out", partial.c_str(), "--scale", "100",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_partsmaster: %s could not make the catalogue\n",
-                     generator.c_str());
-        std::exit(1);
-    }
-    fs::rename(partial, done, ec);
-    if (ec) {
-        std::fprintf(stderr, "bench_partsmaster: cannot rename %s\n", partial.c_str());
-        std::exit(1);
-    }
-    return done;
-}
 
 // The disc directories of a catalogue: itself when it is a disc, else the discs inside it.
 std::string discList(const std::string& catalogue) {
@@ -200,7 +167,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&benchArgc, rest.data());
 
     if (catalogue.empty())
-        catalogue = catalogueIn(cache);
+        catalogue = bench::ScaleCatalogue(cache, "bench_partsmaster");
     const std::string discs = discList(catalogue);
     if (discs.empty()) {
         std::fprintf(stderr, "bench_partsmaster: no disc in %s\n", catalogue.c_str());

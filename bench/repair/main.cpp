@@ -20,6 +20,7 @@
 //
 // Without --catalogue the catalogue is made once with tecora-sample --scale 100 in the cache
 // directory ($XDG_CACHE_HOME/tecora/bench or ~/.cache/tecora/bench) and used again after.
+#include "bench/common/catalogue.h"
 #include "bench/engine/report.h"
 #include "bench/engine/workload.h"
 #include "data/cursors.h"
@@ -130,39 +131,6 @@ std::size_t localCount() {
             return it->second;
         });
     return bits.Count();
-}
-
-// The catalogue of the cache, made when missing; written beside it first, so that an
-// interrupted run never leaves half a catalogue to be taken for whole.
-std::string catalogueIn(const std::string& cache) {
-    const std::string done = cache + "/sample-scale-100";
-    if (fs::is_directory(done))
-        return done;
-    const std::string partial = done + ".partial";
-    std::error_code ec;
-    fs::remove_all(partial, ec);
-    fs::create_directories(cache, ec);
-    const std::string generator = plat::programDirectory() + "tecora-sample";
-    std::printf("making the scale-100 catalogue in %s (once)...\n", done.c_str());
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl(generator.c_str(), generator.c_str(), "--out", partial.c_str(), "--scale", "100",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_repair: %s could not make the catalogue\n", generator.c_str());
-        std::exit(1);
-    }
-    fs::rename(partial, done, ec);
-    if (ec) {
-        std::fprintf(stderr, "bench_repair: cannot rename %s\n", partial.c_str());
-        std::exit(1);
-    }
-    return done;
 }
 
 // The disc directories of a catalogue, sorted: itself when it is a disc, else the discs in it.
@@ -489,7 +457,7 @@ int main(int argc, char** argv) {
     g_criteria.Set(service::TEXT, WORD);
 
     if (catalogue.empty())
-        catalogue = catalogueIn(cache);
+        catalogue = bench::ScaleCatalogue(cache, "bench_repair");
     const std::vector<std::string> discs = discsOf(catalogue);
     if (discs.empty()) {
         std::fprintf(stderr, "bench_repair: no disc in %s\n", catalogue.c_str());
