@@ -27,6 +27,29 @@
 namespace kordata {
 namespace {
 
+// The text of the INFO.QZL file of a disc description (CR LF line ends).
+std::string infoFileText(const DiscInfo& info) {
+    std::string text;
+    auto line = [&text](std::string_view key, std::string_view value) {
+        text.append(key);
+        text += '=';
+        text.append(value);
+        text += "\r\n";
+    };
+    text += "[Info32]\r\n";
+    line("Name", info.name);
+    line("Program", info.program);
+    line("Addin", info.addin);
+    line("Version", info.version);
+    text += "\r\n[Info]\r\n";
+    line("Disk", info.disk);
+    line("Release", info.release);
+    line("Date", std::to_string(info.date));
+    line("IndexYear", std::to_string(info.indexYear));
+    line("Flags", std::to_string(info.flags));
+    return text;
+}
+
 constexpr std::size_t MAX_NAME = 31;
 
 // Records of one table, kept as the bytes they are stored with (head then text) in one

@@ -1,6 +1,5 @@
 #include "engine/infofile.h"
 
-#include "engine/builder.h"
 #include "plat/paths.h"
 #include "plat/profile.h"
 #include "plat/util.h"
@@ -95,28 +94,6 @@ std::optional<InfoFile> readInfoFile(const std::string& directory) {
     if (!path)
         return std::nullopt;
     return readInfoPath(*path);
-}
-
-std::string infoFileText(const DiscInfo& info) {
-    std::string text;
-    auto line = [&text](std::string_view key, std::string_view value) {
-        text.append(key);
-        text += '=';
-        text.append(value);
-        text += "\r\n";
-    };
-    text += "[Info32]\r\n";
-    line("Name", info.name);
-    line("Program", info.program);
-    line("Addin", info.addin);
-    line("Version", info.version);
-    text += "\r\n[Info]\r\n";
-    line("Disk", info.disk);
-    line("Release", info.release);
-    line("Date", std::to_string(info.date));
-    line("IndexYear", std::to_string(info.indexYear));
-    line("Flags", std::to_string(info.flags));
-    return text;
 }
 
 } // namespace kordata

@@ -13,8 +13,6 @@
 
 namespace kordata {
 
-struct DiscInfo; // builder.h
-
 struct InfoFile {
     static constexpr int MAX_NUMBERS = 20;
 
@@ -52,8 +50,5 @@ std::optional<int> parseScaled(std::string_view text, int scale);
 // Whether the file's application name is the wanted one: without regard to case, each
 // compared only up to its first '.'.
 bool sameApplication(std::string_view fileName, std::string_view wanted);
-
-// The text of an INFO.QZL file for a builder's disc description (CR LF line ends).
-std::string infoFileText(const DiscInfo& info);
 
 } // namespace kordata

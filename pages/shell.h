@@ -36,13 +36,9 @@ public:
     virtual bool OpenDocument(const TDocRef& document, const char* title, const char* tocName,
                               int page, const char* searchText) = 0;
     // Opens a document as OpenDocument does, at page, and finds findText (CP-1252) in it with
-    // the viewer's find, every hit marked; false when it cannot be found or shown. A shell
-    // whose viewer has no find opens the document at the page alone.
+    // the viewer's find, every hit marked; false when it cannot be found or shown.
     virtual bool OpenDocumentFinding(const TDocRef& document, const char* title, int page,
-                                     const char* findText) {
-        (void)findText;
-        return OpenDocument(document, title, nullptr, page, nullptr);
-    }
+                                     const char* findText) = 0;
     // Opens the item of an annotation (its key text and item kind 0-10).
     virtual void GoToElement(const char* key, int kind) = 0;
     // The run's printer, made on first request; valid until the run ends.

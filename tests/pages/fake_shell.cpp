@@ -51,6 +51,13 @@ bool FakeShell::OpenDocument(const TDocRef&, const char* title, const char*, int
     return true;
 }
 
+bool FakeShell::OpenDocumentFinding(const TDocRef&, const char* title, int page,
+                                    const char* findText) {
+    documents.push_back(std::string(title ? title : "") + "|" + std::to_string(page) +
+                        "|find:" + (findText ? findText : ""));
+    return true;
+}
+
 void FakeShell::GoToElement(const char* key, int kind) {
     elements.push_back(std::string(key ? key : "") + "|" + std::to_string(kind));
 }

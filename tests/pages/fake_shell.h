@@ -32,6 +32,8 @@ public:
     void GoBack() override { ++goBacks; }
     bool OpenDocument(const TDocRef& document, const char* title, const char* tocName, int page,
                       const char* searchText) override;
+    bool OpenDocumentFinding(const TDocRef& document, const char* title, int page,
+                             const char* findText) override;
     void GoToElement(const char* key, int kind) override;
     fw::TPrinter* Printer() override;
     void SetPageTitle(std::string_view title) override { pageTitle = std::string(title); }
@@ -42,7 +44,7 @@ public:
     // What the pages asked for.
     std::vector<QWidget*> shown;
     int goBacks = 0;
-    std::vector<std::string> documents; // "title|page|search text"
+    std::vector<std::string> documents; // "title|page|search text", "title|page|find:text"
     std::vector<std::string> elements;  // "key|kind"
     std::vector<int> commands;          // commands raised at the shell
     std::vector<std::string> changes;   // "highlighted MODEL" or "current RECORD MODEL"
