@@ -29,6 +29,7 @@ public:
     // Bindings count from 1, as in SQL.
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, std::string_view bytes); // as a BLOB
+    // Texts and blobs are bound without a copy: they must outlive the statement's steps.
     Statement& bindText(int index, std::string_view text);
     Statement& bind(int index, std::span<const std::uint8_t> bytes);
 

@@ -387,11 +387,13 @@ int TextIndex::find(const std::string& expression, const TextQuery& query, int d
         double score;
     };
     std::vector<Row> found;
+    // Bound texts are not copied by SQLite: they must outlive the steps below.
+    const std::string model = byModel ? foldKey(query.model) : std::string();
     select.bindText(1, expression)
         .bind(2, static_cast<std::int64_t>(query.kindMask != 0 ? query.kindMask : SA_TEXT_ALL))
         .bind(3, static_cast<std::int64_t>(query.maxHits));
     if (byModel)
-        select.bindText(4, foldKey(query.model));
+        select.bindText(4, model);
     while (select.step())
         found.push_back(
             Row{select.integer(0), select.integer(1), select.integer(2), select.real(3)});
