@@ -48,24 +48,30 @@ std::string Normalise(std::string_view text) {
     return normal;
 }
 
-bool TitleMatches(std::string_view typed, std::string_view title) {
-    std::string wanted = Normalise(typed);
-    std::string in = Normalise(title) + ' ';
-    return in.find(wanted) != std::string::npos;
+namespace {
+
+// Whether the normalised typed text occurs in the title with one blank appended.
+bool Holds(std::string_view title, const std::string& wanted) {
+    return (Normalise(title) + ' ').find(wanted) != std::string::npos;
 }
 
-void InsertByTitle(std::vector<TLinkRef>& summaries, const TLinkRef& summary) {
-    summaries.insert(std::upper_bound(summaries.begin(), summaries.end(), summary, LessTitle),
-                     summary);
+} // namespace
+
+bool TitleMatches(std::string_view typed, std::string_view title) {
+    return Holds(title, Normalise(typed));
+}
+
+std::vector<TLinkRef> SortByTitle(std::vector<TLinkRef> summaries) {
+    // A stable sort keeps equal titles in the order given, as inserting each after its equals
+    // would.
+    std::stable_sort(summaries.begin(), summaries.end(), LessTitle);
+    return summaries;
 }
 
 std::vector<TLinkRef> LoadSummaries(const TNoteTree& store) {
     std::vector<TLinkRef> summaries;
     store.ForEach([&summaries](const TLinkRef& summary) { summaries.push_back(summary); });
-    // Visited in key order; a stable sort puts equal titles in that order, as inserting each
-    // after its equals would.
-    std::stable_sort(summaries.begin(), summaries.end(), LessTitle);
-    return summaries;
+    return SortByTitle(std::move(summaries)); // visited in key order
 }
 
 fw::TDihVect Filter(const std::vector<TLinkRef>& summaries, std::string_view typed) {
@@ -75,11 +81,9 @@ fw::TDihVect Filter(const std::vector<TLinkRef>& summaries, std::string_view typ
     std::string wanted = Normalise(typed);
     if (wanted.empty())
         return bits;
-    for (std::size_t i = 0; i < summaries.size(); ++i) {
-        std::string title = Normalise(plat::fieldText(summaries[i].title)) + ' ';
-        if (title.find(wanted) == std::string::npos)
+    for (std::size_t i = 0; i < summaries.size(); ++i)
+        if (!Holds(plat::fieldText(summaries[i].title), wanted))
             bits.SetBit(i, false);
-    }
     return bits;
 }
 

@@ -31,9 +31,8 @@ std::string Normalise(std::string_view text);
 // appended ("p-ower" in "Powerless set"); an empty text matches every title.
 bool TitleMatches(std::string_view typed, std::string_view title);
 
-// The summaries sorted by title without regard to case; a summary goes after those with an
-// equal title.
-void InsertByTitle(std::vector<TLinkRef>& summaries, const TLinkRef& summary);
+// The summaries sorted by title without regard to case; equal titles keep their order.
+std::vector<TLinkRef> SortByTitle(std::vector<TLinkRef> summaries);
 // The summary of every note of the store, visited in key order, sorted by title.
 std::vector<TLinkRef> LoadSummaries(const TNoteTree& store);
 

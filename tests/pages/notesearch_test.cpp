@@ -75,11 +75,9 @@ Strings Keys(const std::vector<TLinkRef>& summaries) {
 }
 
 TEST(NoteSearchRules, SummariesSortByTitleIgnoringCaseEqualTitlesInArrival) {
-    std::vector<TLinkRef> summaries;
-    notesearch::InsertByTitle(summaries, Summary("A#0", "beta"));
-    notesearch::InsertByTitle(summaries, Summary("B#0", "Alpha"));
-    notesearch::InsertByTitle(summaries, Summary("C#0", "BETA"));
-    notesearch::InsertByTitle(summaries, Summary("D#0", "alpha"));
+    std::vector<TLinkRef> summaries =
+        notesearch::SortByTitle({Summary("A#0", "beta"), Summary("B#0", "Alpha"),
+                                 Summary("C#0", "BETA"), Summary("D#0", "alpha")});
     EXPECT_EQ(Keys(summaries), (Strings{"B#0", "D#0", "A#0", "C#0"}));
 
     fw::TDihVect bits = notesearch::Filter(summaries, "alp");
